@@ -175,4 +175,232 @@ DERCMP_API int der_zelk_integer_cmp(const zelk_integer *a,
 } /* extern "C" */
 #endif
 
+/* C++ helpers (C++11 and later), in namespace dercmp. Each one calls the
+ * comparator of its record type and adds no rule of its own; none
+ * allocates, throws or reads beyond a value. zelk_printable_string and
+ * zelk_ia5_string are zelk_octet_string, so they share its overloads.
+ *
+ * - dercmp::cmp(a, b): the comparator's int result, picked by overload.
+ * - dercmp::compare(a, b) (C++20): the comparator's sign as a
+ *   std::strong_ordering.
+ * - dercmp::less, dercmp::equal_to: function objects for std::sort,
+ *   std::set, std::map and the unordered containers.
+ * - std::hash<T> (and dercmp::hash): a hash consistent with the
+ *   comparator's equality. It reads only the value's own bytes; a bit
+ *   string's unused bits do not change it, an integer's sign flag does.
+ *
+ *   std::set<zelk_oid, dercmp::less> oids;
+ *   std::unordered_set<zelk_bit_string, std::hash<zelk_bit_string>,
+ *                      dercmp::equal_to> bits;
+ *
+ * No operators are defined on the records: they live in the global
+ * namespace, where an operator== or operator< would apply in every
+ * translation unit that includes this header, clash with one a program
+ * already has, and pass the count-first, as-stored rule off as the natural
+ * order. Naming dercmp::less or dercmp::equal_to shows the rule where it is
+ * used. */
+#if defined(__cplusplus) && \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
+
+#if defined(__has_include)
+#if __has_include(<compare>) && \
+    (__cplusplus > 201703L || (defined(_MSVC_LANG) && _MSVC_LANG > 201703L))
+#include <compare>
+#endif
+#endif
+
+#include <cstddef>
+#include <functional>
+
+namespace dercmp {
+
+inline int cmp(const zelk_octet_string &a,
+               const zelk_octet_string &b) noexcept {
+  return der_zelk_octet_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_oid &a, const zelk_oid &b) noexcept {
+  return der_zelk_oid_cmp(&a, &b);
+}
+inline int cmp(const zelk_bmp_string &a, const zelk_bmp_string &b) noexcept {
+  return der_zelk_bmp_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_universal_string &a,
+               const zelk_universal_string &b) noexcept {
+  return der_zelk_universal_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_bit_string &a, const zelk_bit_string &b) noexcept {
+  return der_zelk_bit_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_integer &a, const zelk_integer &b) noexcept {
+  return der_zelk_integer_cmp(&a, &b);
+}
+
+#if defined(__cpp_impl_three_way_comparison) &&   \
+    __cpp_impl_three_way_comparison >= 201907L && \
+    defined(__cpp_lib_three_way_comparison) &&    \
+    __cpp_lib_three_way_comparison >= 201907L
+#define DERCMP_HAS_THREE_WAY 1
+/* compare(a, b) is less, equal or greater as the comparator's result is
+ * negative, zero or positive. */
+inline std::strong_ordering compare(const zelk_octet_string &a,
+                                    const zelk_octet_string &b) noexcept {
+  return cmp(a, b) <=> 0;
+}
+inline std::strong_ordering compare(const zelk_oid &a,
+                                    const zelk_oid &b) noexcept {
+  return cmp(a, b) <=> 0;
+}
+inline std::strong_ordering compare(const zelk_bmp_string &a,
+                                    const zelk_bmp_string &b) noexcept {
+  return cmp(a, b) <=> 0;
+}
+inline std::strong_ordering compare(const zelk_universal_string &a,
+                                    const zelk_universal_string &b) noexcept {
+  return cmp(a, b) <=> 0;
+}
+inline std::strong_ordering compare(const zelk_bit_string &a,
+                                    const zelk_bit_string &b) noexcept {
+  return cmp(a, b) <=> 0;
+}
+inline std::strong_ordering compare(const zelk_integer &a,
+                                    const zelk_integer &b) noexcept {
+  return cmp(a, b) <=> 0;
+}
+#endif
+
+/* less()(a, b) is true when `a` orders before `b`: a strict weak order for
+ * std::sort, std::set and std::map. */
+struct less {
+  template <class T>
+  bool operator()(const T &a, const T &b) const noexcept {
+    return dercmp::cmp(a, b) < 0;
+  }
+};
+
+/* equal_to()(a, b) is true when the comparator finds `a` and `b` equal. */
+struct equal_to {
+  template <class T>
+  bool operator()(const T &a, const T &b) const noexcept {
+    return dercmp::cmp(a, b) == 0;
+  }
+};
+
+namespace detail {
+
+/* FNV-1a over bytes, then a final mix so that the low bits, which hash
+ * tables use for bucket selection, depend on every input byte. */
+class hasher {
+ public:
+  void bytes(const void *p, std::size_t n) noexcept {
+    const unsigned char *c = static_cast<const unsigned char *>(p);
+    for (std::size_t i = 0; i < n; i++) byte(c[i]);
+  }
+  void word(uint32_t v) noexcept {
+    for (int i = 0; i < 4; i++) byte(static_cast<unsigned char>(v >> (8 * i)));
+  }
+  void byte(unsigned char c) noexcept { h_ = (h_ ^ c) * 0x100000001b3ULL; }
+  std::size_t done() const noexcept {
+    unsigned long long h = h_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+  }
+
+ private:
+  unsigned long long h_ = 0xcbf29ce484222325ULL;
+};
+
+/* The count and then the `length` elements of `elem_size` bytes: equal
+ * records hash alike. When the count is 0, `data` is not read. */
+inline std::size_t counted_hash(uint32_t length, const void *data,
+                                std::size_t elem_size) noexcept {
+  hasher h;
+  h.word(length);
+  if (length != 0) h.bytes(data, static_cast<std::size_t>(length) * elem_size);
+  return h.done();
+}
+
+}  // namespace detail
+
+/* hash()(v) for every record type; std::hash<T> calls it. */
+struct hash {
+  std::size_t operator()(const zelk_octet_string &v) const noexcept {
+    return detail::counted_hash(v.length, v.data, 1);
+  }
+  std::size_t operator()(const zelk_oid &v) const noexcept {
+    return detail::counted_hash(v.length, v.data, 4);
+  }
+  std::size_t operator()(const zelk_bmp_string &v) const noexcept {
+    return detail::counted_hash(v.length, v.data, 2);
+  }
+  std::size_t operator()(const zelk_universal_string &v) const noexcept {
+    return detail::counted_hash(v.length, v.data, 4);
+  }
+  /* The whole bytes, then only the used top bits of a final partial byte,
+   * which is read only when there is one. */
+  std::size_t operator()(const zelk_bit_string &v) const noexcept {
+    detail::hasher h;
+    h.word(v.length);
+    std::size_t whole = v.length >> 3;
+    unsigned k = v.length & 7;
+    if (whole != 0) h.bytes(v.data, whole);
+    if (k != 0) h.byte(static_cast<unsigned char>(v.data[whole] >> (8 - k)));
+    return h.done();
+  }
+  /* The sign flag takes part, as it does in the comparison: +0 and -0 are
+   * two values. */
+  std::size_t operator()(const zelk_integer &v) const noexcept {
+    detail::hasher h;
+    h.word(static_cast<uint32_t>(v.negative));
+    h.word(v.length);
+    if (v.length != 0) h.bytes(v.data, v.length);
+    return h.done();
+  }
+};
+
+}  // namespace dercmp
+
+namespace std {
+/* Hashes for the unordered containers; see dercmp::hash. */
+template <>
+struct hash<zelk_octet_string> {
+  size_t operator()(const zelk_octet_string &v) const noexcept {
+    return dercmp::hash()(v);
+  }
+};
+template <>
+struct hash<zelk_oid> {
+  size_t operator()(const zelk_oid &v) const noexcept {
+    return dercmp::hash()(v);
+  }
+};
+template <>
+struct hash<zelk_bmp_string> {
+  size_t operator()(const zelk_bmp_string &v) const noexcept {
+    return dercmp::hash()(v);
+  }
+};
+template <>
+struct hash<zelk_universal_string> {
+  size_t operator()(const zelk_universal_string &v) const noexcept {
+    return dercmp::hash()(v);
+  }
+};
+template <>
+struct hash<zelk_bit_string> {
+  size_t operator()(const zelk_bit_string &v) const noexcept {
+    return dercmp::hash()(v);
+  }
+};
+template <>
+struct hash<zelk_integer> {
+  size_t operator()(const zelk_integer &v) const noexcept {
+    return dercmp::hash()(v);
+  }
+};
+}  // namespace std
+
+#endif /* C++11 */
+
 #endif /* DER_CMP_H */
