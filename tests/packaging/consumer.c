@@ -33,8 +33,7 @@ int main(void) {
   expect("ia5", der_ia5_string_cmp(&s1, &s1), 0);
   expect("oid 1.3 vs 1.2.840", der_zelk_oid_cmp(&o1, &o2), -1);
   expect("bmp 1 vs 2 units", der_zelk_bmp_string_cmp(&m1, &m2), -1);
-  expect("universal 1 vs 0 chars", der_zelk_universal_string_cmp(&u1, &u0),
-         1);
+  expect("universal 1 vs 0 chars", der_zelk_universal_string_cmp(&u1, &u0), 1);
   expect("bits 101 vs 101", der_zelk_bit_string_cmp(&t1, &t2), 0);
   expect("integer +1 vs -1", der_zelk_integer_cmp(&plus_one, &minus_one), 1);
   printf("dercmp consumer: %d failures\n", failures);

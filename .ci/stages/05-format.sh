@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Checks that every C and C++ source in the repository is formatted as
+# .clang-format says.
+set -euo pipefail
+scripts/install-deps clang-format git
+mapfile -t files < <(git ls-files '*.c' '*.h' '*.cc' '*.cpp' '*.hpp')
+echo "clang-format $(clang-format --version | grep -o '[0-9][0-9.]*' | head -1):" \
+  "checking ${#files[@]} files"
+clang-format --dry-run --Werror "${files[@]}"
+echo "formatting: ${#files[@]} files clean"
