@@ -3,7 +3,7 @@
 # library, and under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 JOBS="${JOBS:-$(nproc)}"
-scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev
+scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-config
 
 echo "--- quick start (g++, static)"
 scripts/install-deps && cmake -S . -B build -DDERCMP_WERROR=ON &&
