@@ -16,13 +16,12 @@ static_assert(INT_MAX >= 0x7fffffff, "int must hold every 31-bit count");
 // difference; further apart it does not fit an int, so the result saturates
 // at INT_MAX or -INT_MAX. That keeps the sign right and lets swapping the
 // arguments negate the result exactly (INT_MIN would have no negation).
+// Counts that both fit an int, the common case, take one test and a
+// subtraction.
 static int count_diff(uint32_t l, uint32_t r) {
-  if (l > r) {
-    uint32_t d = l - r;
-    return d > INT_MAX ? INT_MAX : static_cast<int>(d);
-  }
-  uint32_t d = r - l;
-  return d > INT_MAX ? -INT_MAX : -static_cast<int>(d);
+  if ((l | r) <= INT_MAX) return static_cast<int>(l) - static_cast<int>(r);
+  if (l > r) return l - r > INT_MAX ? INT_MAX : static_cast<int>(l - r);
+  return r - l > INT_MAX ? -INT_MAX : -static_cast<int>(r - l);
 }
 
 // memcmp over n bytes, never called with n == 0: an empty value may have a
