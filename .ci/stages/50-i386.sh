@@ -11,4 +11,6 @@ cmake -S . -B "$b" -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake \
   -DDERCMP_GTEST_SOURCE_DIR=/usr/src/googletest \
   -DDERCMP_EXPECT_SIZE_T_BITS=32 -DDERCMP_WERROR=ON
 cmake --build "$b" -j "${JOBS:-2}" >"$b/build.log" || { cat "$b/build.log"; exit 1; }
-(cd "$b" && ctest --output-on-failure -j "${JOBS:-2}")
+# The packaging tests (20-packaging) build and run consumers on the build
+# host; they are not for a cross build.
+(cd "$b" && ctest --output-on-failure -j "${JOBS:-2}" -LE packaging)
