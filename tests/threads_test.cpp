@@ -125,7 +125,7 @@ TEST(DerCmpThreads, SharedRecordsGiveSingleThreadedResults) {
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j) {
         int v = Compare(records, c, i, j);
-        expected[(c * n + i) * n + j] = v;
+        expected[(static_cast<size_t>(c) * n + i) * n + j] = v;
         distinct += v != 0;
       }
     }
