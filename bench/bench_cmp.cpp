@@ -43,7 +43,8 @@ void bm_cmp(benchmark::State &st, const Rec *a, const Rec *b, size_t bytes) {
     benchmark::DoNotOptimize(r);
   }
   st.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes) st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+  if (bytes)
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
 void bm_memcmp(benchmark::State &st, const void *a, const void *b,
@@ -64,7 +65,8 @@ void bm_peer(benchmark::State &st, const T *a, const T *b, size_t bytes) {
     benchmark::DoNotOptimize(r);
   }
   st.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes) st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+  if (bytes)
+    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
 // Everything the benchmarks point into lives until the program ends.
@@ -120,9 +122,8 @@ std::vector<unsigned char> der_arcs(const uint32_t *arcs, size_t n) {
 
 ASN1_OBJECT *peer_oid(const uint32_t *arcs, size_t n) {
   std::vector<unsigned char> der = der_arcs(arcs, n);
-  ASN1_OBJECT *o = ASN1_OBJECT_create(NID_undef, der.data(),
-                                      static_cast<int>(der.size()), nullptr,
-                                      nullptr);
+  ASN1_OBJECT *o = ASN1_OBJECT_create(
+      NID_undef, der.data(), static_cast<int>(der.size()), nullptr, nullptr);
   if (!o) abort();
   return o;
 }
@@ -139,7 +140,8 @@ template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
 void register_counted(const char *type, Kind kind, int peer_type) {
   for (size_t n : bench::sizes_for(kind == Kind::kBits ? 1 : sizeof(Elem))) {
     for (Shape s : bench::kShapes) {
-      auto *c = keep(new Case<Rec, Elem>(bench::make_case<Rec, Elem>(n, s, kind)));
+      auto *c =
+          keep(new Case<Rec, Elem>(bench::make_case<Rec, Elem>(n, s, kind)));
       size_t bytes = s == Shape::kCountDiff ? 0 : n * sizeof(Elem);
       const Rec *a = &c->a, *b = &c->b;
       benchmark::RegisterBenchmark(name(type, s, "ours", n).c_str(),
@@ -156,15 +158,13 @@ void register_counted(const char *type, Kind kind, int peer_type) {
       size_t nr = c->p.right.size() * sizeof(Elem);
       std::string peer = name(type, s, "peer", n);
       if (kind == Kind::kOid) {
-        ASN1_OBJECT *pa = peer_oid(reinterpret_cast<const uint32_t *>(l),
-                                   c->p.left.size());
-        ASN1_OBJECT *pb = peer_oid(reinterpret_cast<const uint32_t *>(r),
-                                   c->p.right.size());
-        benchmark::RegisterBenchmark(peer.c_str(),
-                                     bm_peer<ASN1_OBJECT, OBJ_cmp>, pa, pb,
-                                     s == Shape::kCountDiff
-                                         ? 0
-                                         : static_cast<size_t>(OBJ_length(pa)));
+        ASN1_OBJECT *pa =
+            peer_oid(reinterpret_cast<const uint32_t *>(l), c->p.left.size());
+        ASN1_OBJECT *pb =
+            peer_oid(reinterpret_cast<const uint32_t *>(r), c->p.right.size());
+        benchmark::RegisterBenchmark(
+            peer.c_str(), bm_peer<ASN1_OBJECT, OBJ_cmp>, pa, pb,
+            s == Shape::kCountDiff ? 0 : static_cast<size_t>(OBJ_length(pa)));
       } else if (kind == Kind::kBits) {
         auto *ul = reinterpret_cast<const uint8_t *>(l);
         auto *ur = reinterpret_cast<const uint8_t *>(r);
@@ -178,10 +178,10 @@ void register_counted(const char *type, Kind kind, int peer_type) {
             peer.c_str(), bm_peer<ASN1_INTEGER, ASN1_INTEGER_cmp>,
             peer_integer(ul, nl), peer_integer(ur, nr), bytes);
       } else {
-        benchmark::RegisterBenchmark(
-            peer.c_str(), bm_peer<ASN1_STRING, ASN1_STRING_cmp>,
-            peer_string(peer_type, l, nl), peer_string(peer_type, r, nr),
-            bytes);
+        benchmark::RegisterBenchmark(peer.c_str(),
+                                     bm_peer<ASN1_STRING, ASN1_STRING_cmp>,
+                                     peer_string(peer_type, l, nl),
+                                     peer_string(peer_type, r, nr), bytes);
       }
     }
   }
@@ -206,15 +206,17 @@ void bm_sort(benchmark::State &st, const std::vector<T> *input, Less less) {
 
 template <class T, class Less>
 void register_sort(const char *name_, const std::vector<T> *input, Less less) {
+  // A sort takes tens of milliseconds: give each repetition a few of them
+  // whatever --benchmark_min_time says for the per-call benchmarks.
   benchmark::RegisterBenchmark(name_, bm_sort<T, Less>, input, less)
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.3);
 }
 
 // The floor must sort exactly as we do, or the sort times would compare
 // different work. Checked once, before anything is timed.
 template <class T, class A, class B>
-void check_same_order(const char *what, const std::vector<T> &input, A a,
-                      B b) {
+void check_same_order(const char *what, const std::vector<T> &input, A a, B b) {
   std::vector<T> x = input, y = input;
   std::sort(x.begin(), x.end(), a);
   std::sort(y.begin(), y.end(), b);
@@ -228,7 +230,8 @@ void check_same_order(const char *what, const std::vector<T> &input, A a,
 
 void register_sorts(size_t count) {
   auto *oids = keep(new bench::OidSet(bench::make_oids(count, 0x01d5)));
-  auto *serials = keep(new bench::SerialSet(bench::make_serials(count, 0x5e71)));
+  auto *serials =
+      keep(new bench::SerialSet(bench::make_serials(count, 0x5e71)));
 
   auto oid_ours = [](const zelk_oid &x, const zelk_oid &y) {
     return der_zelk_oid_cmp(&x, &y) < 0;

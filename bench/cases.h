@@ -218,7 +218,9 @@ inline SerialSet make_serials(size_t count, uint64_t seed) {
                                         {0x6e, 0x8d, 0x40, 0x19, 0x00}};
   for (size_t i = 0; i < count; ++i) {
     uint32_t pick = rng.below(100);
-    size_t n = pick < 35 ? 16 : pick < 70 ? 19 + rng.below(2) : 8 + rng.below(8);
+    size_t n = pick < 35   ? 16
+               : pick < 70 ? 19 + rng.below(2)
+                           : 8 + rng.below(8);
     start.push_back(set.bytes.size());
     len.push_back(n);
     size_t first = set.bytes.size();

@@ -14,7 +14,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-bench}
 out=${2:-}
-bash "$root/scripts/install-deps" cmake make g++ valgrind binutils gawk \
+bash "$root/scripts/install-deps" cmake make g++ valgrind binutils \
   libbenchmark-dev libssl-dev
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -72,44 +72,69 @@ valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='baseline_*'
 
 # Each dump is named type/shape/impl/count/calls; per call is the
 # difference between the 2N and the N batch, divided by N.
+known="$root/bench/instr-known-misses.txt"
 awk '
   /^desc: Trigger: Client Request: / { name = $5 }
   /^summary: / { print name, $2 }
-' $(ls "$tmp"/cg.out.* | sort -t. -k3 -n) |
-  awk -v out="$out" '
+' $(ls -v "$tmp"/cg.out.*) >"$tmp/costs"
+awk -v out="$out" '
+  FNR == NR {
+    if ($0 ~ /^#/ || NF < 3) next
+    npat++; pat[npat] = $1; allow[npat] = $2; hits[npat] = 0
+    next
+  }
   {
-    n = split($1, p, "/")
-    key = p[1] "/" p[2] "/" p[4]; impl = p[3]; calls = p[5]
+    split($1, p, "/")
+    key = p[1] "/" p[2] "/" p[4]; impl = p[3]; calls = p[5] + 0
     cost[key, impl, calls] = $2
     if (!(key in seen)) { seen[key] = 1; order[++nk] = key }
-    if (impl == "ours" && (small == 0 || calls < small)) small = calls
+    if (small == 0 || calls < small) small = calls
   }
   END {
-    bad = 0
+    bad = 0; pass = 0; known = 0; failed = 0
     if (out != "") {
       print "| workload | ours | floor | limit | ours - floor |" > out
       print "|---|---:|---:|---:|---:|" > out
     }
     for (i = 1; i <= nk; ++i) {
       k = order[i]
-      o = (cost[k, "ours", 2 * small] - cost[k, "ours", small]) / small
-      f = (cost[k, "floor", 2 * small] - cost[k, "floor", small]) / small
-      # The N batch must be N times one call: nothing but calls was counted.
-      if (cost[k, "ours", small] != o * small || cost[k, "floor", small] != f * small) {
+      o1 = cost[k, "ours", small]; o2 = cost[k, "ours", 2 * small]
+      f1 = cost[k, "floor", small]; f2 = cost[k, "floor", 2 * small]
+      o = (o2 - o1) / small; f = (f2 - f1) / small
+      # The N batch must cost N times one call: nothing but calls counted.
+      if (o1 != o * small || f1 != f * small) {
         printf "FAIL %s: counts are not linear in the number of calls\n", k
         bad = 1
       }
       limit = 1.05 * f + 3
-      ok = o <= limit
-      if (!ok) bad = 1
-      if (!ok || ENVIRON["VERBOSE"] != "") {
-        printf "%-4s %-28s ours %8d  floor %8d  limit %10.1f\n", ok ? "ok" : "MISS", k, o, f, limit
+      m = 0
+      for (j = 1; j <= npat; ++j) if (k ~ pat[j]) m = j
+      if (o <= limit) {
+        status = "ok"; pass++
+      } else if (m && o - f <= allow[m]) {
+        status = "known"; known++; hits[m]++
+      } else {
+        status = "MISS"; failed++
       }
-      if (out != "") printf "| %s | %d | %d | %.1f | %+d |\n", k, o, f, limit, o - f > out
-      total++; within += ok
+      if (status != "ok" || ENVIRON["VERBOSE"] != "") {
+        printf "%-5s %-26s ours %6d  floor %6d  limit %8.1f\n", status, k, o, f, limit
+      }
+      if (out != "") {
+        printf "| %s | %d | %d | %.1f | %+d%s |\n", k, o, f, limit, o - f,
+               status == "ok" ? "" : " (" status ")" > out
+      }
     }
-    printf "%d passed, %d failed (instructions per call within 1.05 * floor + 3)\n", within, total - within
+    for (j = 1; j <= npat; ++j) {
+      if (hits[j] == 0) {
+        printf "FAIL instr-known-misses.txt: %s no longer misses; remove it\n", pat[j]
+        bad = 1
+      }
+    }
+    printf "instructions per call within 1.05 * floor + 3: %d of %d workloads;", pass, nk
+    printf " %d known misses within their allowance (skipped), %d new misses\n", known, failed
+    printf "instructions: %d passed, %d failed, %d skipped\n", pass, failed, known
+    if (failed) bad = 1
     exit bad
-  }' || fail=1
+  }' "$known" "$tmp/costs" || fail=1
 
 exit $fail

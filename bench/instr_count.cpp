@@ -60,7 +60,7 @@ int main() {
   drive<zelk_ia5_string, uint8_t, der_ia5_string_cmp, baseline_ia5_string_cmp>(
       "ia5", Kind::kPlain);
   drive<zelk_oid, uint32_t, der_zelk_oid_cmp, baseline_oid_cmp>("oid",
-                                                                 Kind::kOid);
+                                                                Kind::kOid);
   drive<zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,
         baseline_bmp_string_cmp>("bmp", Kind::kPlain);
   drive<zelk_universal_string, uint32_t, der_zelk_universal_string_cmp,
