@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Instructions per call, ours against the floor, counted by callgrind, and
-# the check that the shared library's printable and IA5 comparators do not
+# Instructions per call, ours against the floor, counted by callgrind; the
+# same for a whole std::sort; and the check that the shared library's printable and IA5 comparators do not
 # reach der_zelk_octet_string_cmp through the PLT.
 #
 # usage: bench/instr-count.sh [BUILD_DIR [OUT_FILE]]
@@ -136,5 +136,43 @@ awk -v out="$out" '
     if (failed) bad = 1
     exit bad
   }' "$known" "$tmp/costs" || fail=1
+
+# --- sorting ---------------------------------------------------------------
+# The whole std::sort, its own code included, of 100000 generated OIDs and
+# serial numbers: instructions and (simulated) mispredicted conditional
+# branches, ours against the floor. Both sort in the same order, so they
+# make the same comparisons; the target is the sort one, 5 %.
+echo "== std::sort of 100000 values (callgrind --branch-sim=yes)"
+mkdir "$tmp/sort"
+valgrind --tool=callgrind --branch-sim=yes --callgrind-out-file="$tmp/sort/cg.out" \
+  "$build/bench/dercmp_instr" sort 100000 >"$tmp/sort.log" 2>&1 ||
+  { cat "$tmp/sort.log"; exit 1; }
+awk '
+  /^desc: Trigger: Client Request: / { name = $5 }
+  /^events: / { for (i = 2; i <= NF; ++i) col[$i] = i }
+  /^summary: / { print name, $(col["Ir"]), $(col["Bcm"]) }
+' $(ls -v "$tmp"/sort/cg.out.*) |
+  awk -v out="$out" '
+  {
+    split($1, p, "/"); ir[p[2], p[3]] = $2; bcm[p[2], p[3]] = $3
+    if (!(p[2] in seen)) { seen[p[2]] = 1; order[++n] = p[2] }
+  }
+  END {
+    bad = 0
+    if (out != "") {
+      print "" >> out
+      print "| sort of 100000 | ours instructions | floor instructions | ours / floor | ours mispredicts | floor mispredicts |" >> out
+      print "|---|---:|---:|---:|---:|---:|" >> out
+    }
+    for (i = 1; i <= n; ++i) {
+      k = order[i]; r = ir[k, "ours"] / ir[k, "floor"]
+      ok = r <= 1.05
+      if (!ok) bad++
+      printf "%-4s sort %-6s instructions ours %d floor %d (%.3f), mispredicted ours %d floor %d\n", ok ? "ok" : "MISS", k, ir[k, "ours"], ir[k, "floor"], r, bcm[k, "ours"], bcm[k, "floor"]
+      if (out != "") printf "| %s | %d | %d | %.3f | %d | %d |\n", k, ir[k, "ours"], ir[k, "floor"], r, bcm[k, "ours"], bcm[k, "floor"] >> out
+    }
+    printf "sort instructions: %d passed, %d failed\n", n - bad, bad
+    exit bad > 0
+  }' || fail=1
 
 exit $fail

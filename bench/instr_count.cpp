@@ -11,8 +11,12 @@
 
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "baseline.h"
 #include "cases.h"
@@ -50,9 +54,50 @@ void drive(const char *type, Kind kind) {
   }
 }
 
+// One std::sort of a copy of `input`, counted from the first comparison to
+// the last. Run without --toggle-collect (and with --branch-sim=yes) this
+// counts the sort's own code too, and its mispredicted branches.
+template <class T, class Less>
+void sort_once(const std::string &label, const std::vector<T> &input,
+               Less less) {
+  std::vector<T> work = input;
+  CALLGRIND_ZERO_STATS;
+  std::sort(work.begin(), work.end(), less);
+  CALLGRIND_DUMP_STATS_AT(label.c_str());
+  g_sink = static_cast<int>(work[0].length);
+}
+
+void sorts(size_t count) {
+  bench::OidSet oids = bench::make_oids(count, 0x01d5);
+  bench::SerialSet serials = bench::make_serials(count, 0x5e71);
+  sort_once("sort/oid/ours", oids.oids,
+            [](const zelk_oid &x, const zelk_oid &y) {
+              return der_zelk_oid_cmp(&x, &y) < 0;
+            });
+  sort_once("sort/oid/floor", oids.oids,
+            [](const zelk_oid &x, const zelk_oid &y) {
+              return baseline_oid_cmp(&x, &y) < 0;
+            });
+  sort_once("sort/serial/ours", serials.ints,
+            [](const zelk_integer &x, const zelk_integer &y) {
+              return der_zelk_integer_cmp(&x, &y) < 0;
+            });
+  sort_once("sort/serial/floor", serials.ints,
+            [](const zelk_integer &x, const zelk_integer &y) {
+              return baseline_integer_cmp(&x, &y) < 0;
+            });
+}
+
 }  // namespace
 
-int main() {
+// With the argument "sort N", sorts N generated OIDs and N serial numbers
+// with each comparator instead of the per-call batches.
+int main(int argc, char **argv) {
+  if (argc == 3 && strcmp(argv[1], "sort") == 0) {
+    sorts(strtoul(argv[2], nullptr, 10));
+    printf("done\n");
+    return 0;
+  }
   drive<zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,
         baseline_octet_string_cmp>("octet", Kind::kPlain);
   drive<zelk_printable_string, uint8_t, der_printable_string_cmp,

@@ -162,7 +162,9 @@ def main():
             ", ".join("%s %.3f" % (k, r) for r, k in sort_ratios)))
     if instr and os.path.exists(instr):
         with open(instr) as f:
-            w("- instructions per call: " + f.read().strip())
+            for line in f:
+                if line.strip():
+                    w("- callgrind: " + line.strip())
     w("")
     cvs = sorted(v for v in cv.values())
     if cvs:

@@ -59,8 +59,8 @@ cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
     "$load_before before and $load_after after."
 } >"$results/machine.md"
 
-instr_line=$(grep -E '^instructions per call within' "$results/instr.log" || true)
-printf '%s\n' "$instr_line" >"$results/instr-summary.txt"
+grep -E '^instructions per call within|^(ok|MISS) +sort ' "$results/instr.log" \
+  >"$results/instr-summary.txt" || true
 python3 "$root/bench/report.py" "$results/bench.json" "$results" \
   "$results/instr-summary.txt" >/dev/null
 gnuplot -e "dat='$results/ns.dat'; png='$results/ns-per-call.png'" \
