@@ -171,7 +171,7 @@ awk '
       printf "%-4s sort %-6s instructions ours %d floor %d (%.3f), mispredicted ours %d floor %d\n", ok ? "ok" : "MISS", k, ir[k, "ours"], ir[k, "floor"], r, bcm[k, "ours"], bcm[k, "floor"]
       if (out != "") printf "| %s | %d | %d | %.3f | %d | %d |\n", k, ir[k, "ours"], ir[k, "floor"], r, bcm[k, "ours"], bcm[k, "floor"] >> out
     }
-    printf "sort instructions: %d passed, %d failed\n", n - bad, bad
+    printf "sort: %d passed, %d failed\n", n - bad, bad
     exit bad > 0
   }' || fail=1
 
