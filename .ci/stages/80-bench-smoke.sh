@@ -34,7 +34,7 @@ for type in octet printable ia5 oid bmp universal bit integer; do
 done
 for sort in oid serial; do
   for impl in ours floor ours-ptr peer; do
-    grep -q "\"name\": \"sort/$sort/$impl\"" "$out" ||
+    grep -Eq "\"name\": \"sort/$sort/$impl[/\"]" "$out" ||
       { echo "missing: sort/$sort/$impl"; missing=1; }
   done
 done
