@@ -1,0 +1,37 @@
+// baseline.h: the floor that the comparators are measured against.
+//
+// One function per comparator, taking the same records and doing the least
+// that the comparison contract allows: the count check, whose result is the
+// plain 32-bit difference, then one memcmp. They live in their own library,
+// built the same way as dercmp, so a benchmark reaches them through the same
+// kind of call as it reaches the library and neither can be inlined into it.
+#ifndef DERCMP_BENCH_BASELINE_H
+#define DERCMP_BENCH_BASELINE_H
+
+#include "der_cmp.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+DERCMP_API int baseline_octet_string_cmp(const zelk_octet_string *a,
+                                         const zelk_octet_string *b);
+DERCMP_API int baseline_printable_string_cmp(const zelk_printable_string *a,
+                                             const zelk_printable_string *b);
+DERCMP_API int baseline_ia5_string_cmp(const zelk_ia5_string *a,
+                                       const zelk_ia5_string *b);
+DERCMP_API int baseline_oid_cmp(const zelk_oid *a, const zelk_oid *b);
+DERCMP_API int baseline_bmp_string_cmp(const zelk_bmp_string *a,
+                                       const zelk_bmp_string *b);
+DERCMP_API int baseline_universal_string_cmp(const zelk_universal_string *a,
+                                             const zelk_universal_string *b);
+DERCMP_API int baseline_bit_string_cmp(const zelk_bit_string *a,
+                                       const zelk_bit_string *b);
+DERCMP_API int baseline_integer_cmp(const zelk_integer *a,
+                                    const zelk_integer *b);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+
+#endif  // DERCMP_BENCH_BASELINE_H
