@@ -72,17 +72,11 @@ valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='baseline_*'
 
 # Each dump is named type/shape/impl/count/calls; per call is the
 # difference between the 2N and the N batch, divided by N.
-known="$root/bench/instr-known-misses.txt"
 awk '
   /^desc: Trigger: Client Request: / { name = $5 }
   /^summary: / { print name, $2 }
 ' $(ls -v "$tmp"/cg.out.*) >"$tmp/costs"
 awk -v out="$out" '
-  FNR == NR {
-    if ($0 ~ /^#/ || NF < 3) next
-    npat++; pat[npat] = $1; allow[npat] = $2; hits[npat] = 0
-    next
-  }
   {
     split($1, p, "/")
     key = p[1] "/" p[2] "/" p[4]; impl = p[3]; calls = p[5] + 0
@@ -91,7 +85,7 @@ awk -v out="$out" '
     if (small == 0 || calls < small) small = calls
   }
   END {
-    bad = 0; pass = 0; known = 0; failed = 0
+    bad = 0; pass = 0; failed = 0
     if (out != "") {
       print "| workload | ours | floor | limit | ours - floor |" > out
       print "|---|---:|---:|---:|---:|" > out
@@ -107,12 +101,8 @@ awk -v out="$out" '
         bad = 1
       }
       limit = 1.05 * f + 3
-      m = 0
-      for (j = 1; j <= npat; ++j) if (k ~ pat[j]) m = j
       if (o <= limit) {
         status = "ok"; pass++
-      } else if (m && o - f <= allow[m]) {
-        status = "known"; known++; hits[m]++
       } else {
         status = "MISS"; failed++
       }
@@ -124,18 +114,11 @@ awk -v out="$out" '
                status == "ok" ? "" : " (" status ")" > out
       }
     }
-    for (j = 1; j <= npat; ++j) {
-      if (hits[j] == 0) {
-        printf "FAIL instr-known-misses.txt: %s no longer misses; remove it\n", pat[j]
-        bad = 1
-      }
-    }
-    printf "instructions per call within 1.05 * floor + 3: %d of %d workloads;", pass, nk
-    printf " %d known misses within their allowance (skipped), %d new misses\n", known, failed
-    printf "instructions: %d passed, %d failed, %d skipped\n", pass, failed, known
+    printf "instructions per call within 1.05 * floor + 3: %d of %d workloads\n", pass, nk
+    printf "instructions: %d passed, %d failed\n", pass, failed
     if (failed) bad = 1
     exit bad
-  }' "$known" "$tmp/costs" || fail=1
+  }' "$tmp/costs" || fail=1
 
 # --- sorting ---------------------------------------------------------------
 # The whole std::sort, its own code included, of 100000 generated OIDs and
