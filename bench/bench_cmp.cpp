@@ -36,6 +36,7 @@ using bench::Shape;
 // points, so every use is an indirect call into the C library.
 int (*volatile g_memcmp)(const void *, const void *, size_t) = memcmp;
 
+// One comparison per iteration: ours, the floor or the peer.
 template <class Rec, int (*Fn)(const Rec *, const Rec *)>
 void bm_cmp(benchmark::State &st, const Rec *a, const Rec *b, size_t bytes) {
   for (auto _ : st) {
@@ -56,17 +57,6 @@ void bm_memcmp(benchmark::State &st, const void *a, const void *b,
   }
   st.counters["bytes"] = static_cast<double>(bytes);
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
-}
-
-template <class T, int (*Fn)(const T *, const T *)>
-void bm_peer(benchmark::State &st, const T *a, const T *b, size_t bytes) {
-  for (auto _ : st) {
-    int r = Fn(a, b);
-    benchmark::DoNotOptimize(r);
-  }
-  st.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes)
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
 // Everything the benchmarks point into lives until the program ends.
@@ -163,23 +153,23 @@ void register_counted(const char *type, Kind kind, int peer_type) {
         ASN1_OBJECT *pb =
             peer_oid(reinterpret_cast<const uint32_t *>(r), c->p.right.size());
         benchmark::RegisterBenchmark(
-            peer.c_str(), bm_peer<ASN1_OBJECT, OBJ_cmp>, pa, pb,
+            peer.c_str(), bm_cmp<ASN1_OBJECT, OBJ_cmp>, pa, pb,
             s == Shape::kCountDiff ? 0 : static_cast<size_t>(OBJ_length(pa)));
       } else if (kind == Kind::kBits) {
         auto *ul = reinterpret_cast<const uint8_t *>(l);
         auto *ur = reinterpret_cast<const uint8_t *>(r);
         benchmark::RegisterBenchmark(
-            peer.c_str(), bm_peer<ASN1_STRING, ASN1_STRING_cmp>,
+            peer.c_str(), bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
             peer_bits(ul, nl), peer_bits(ur, nr), bytes);
       } else if (kind == Kind::kInteger) {
         auto *ul = reinterpret_cast<const uint8_t *>(l);
         auto *ur = reinterpret_cast<const uint8_t *>(r);
         benchmark::RegisterBenchmark(
-            peer.c_str(), bm_peer<ASN1_INTEGER, ASN1_INTEGER_cmp>,
+            peer.c_str(), bm_cmp<ASN1_INTEGER, ASN1_INTEGER_cmp>,
             peer_integer(ul, nl), peer_integer(ur, nr), bytes);
       } else {
         benchmark::RegisterBenchmark(peer.c_str(),
-                                     bm_peer<ASN1_STRING, ASN1_STRING_cmp>,
+                                     bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
                                      peer_string(peer_type, l, nl),
                                      peer_string(peer_type, r, nr), bytes);
       }
