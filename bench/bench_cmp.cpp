@@ -219,22 +219,15 @@ void check_same_order(const char *what, const std::vector<T> &input, A a, B b) {
 }
 
 void register_sorts(size_t count) {
-  auto *oids = keep(new bench::OidSet(bench::make_oids(count, 0x01d5)));
-  auto *serials =
-      keep(new bench::SerialSet(bench::make_serials(count, 0x5e71)));
+  auto *oids =
+      keep(new bench::OidSet(bench::make_oids(count, bench::kOidSortSeed)));
+  auto *serials = keep(
+      new bench::SerialSet(bench::make_serials(count, bench::kSerialSortSeed)));
 
-  auto oid_ours = [](const zelk_oid &x, const zelk_oid &y) {
-    return der_zelk_oid_cmp(&x, &y) < 0;
-  };
-  auto oid_floor = [](const zelk_oid &x, const zelk_oid &y) {
-    return baseline_oid_cmp(&x, &y) < 0;
-  };
-  auto int_ours = [](const zelk_integer &x, const zelk_integer &y) {
-    return der_zelk_integer_cmp(&x, &y) < 0;
-  };
-  auto int_floor = [](const zelk_integer &x, const zelk_integer &y) {
-    return baseline_integer_cmp(&x, &y) < 0;
-  };
+  auto oid_ours = bench::OidLessOurs();
+  auto oid_floor = bench::OidLessFloor();
+  auto int_ours = bench::SerialLessOurs();
+  auto int_floor = bench::SerialLessFloor();
   check_same_order("oid", oids->oids, oid_ours, oid_floor);
   check_same_order("serial", serials->ints, int_ours, int_floor);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "baseline.h"
 #include "der_cmp.h"
 
 namespace bench {
@@ -241,6 +242,34 @@ inline SerialSet make_serials(size_t count, uint64_t seed) {
   }
   return set;
 }
+
+// The sort workloads, shared by the timed benchmark and the instruction
+// count so that both sort the same values with the same predicates.
+constexpr uint64_t kOidSortSeed = 0x01d5;
+constexpr uint64_t kSerialSortSeed = 0x5e71;
+
+// Function objects rather than functions, so that std::sort calls the
+// comparator directly, not through a function pointer.
+struct OidLessOurs {
+  bool operator()(const zelk_oid &x, const zelk_oid &y) const {
+    return der_zelk_oid_cmp(&x, &y) < 0;
+  }
+};
+struct OidLessFloor {
+  bool operator()(const zelk_oid &x, const zelk_oid &y) const {
+    return baseline_oid_cmp(&x, &y) < 0;
+  }
+};
+struct SerialLessOurs {
+  bool operator()(const zelk_integer &x, const zelk_integer &y) const {
+    return der_zelk_integer_cmp(&x, &y) < 0;
+  }
+};
+struct SerialLessFloor {
+  bool operator()(const zelk_integer &x, const zelk_integer &y) const {
+    return baseline_integer_cmp(&x, &y) < 0;
+  }
+};
 
 }  // namespace bench
 

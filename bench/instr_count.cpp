@@ -68,24 +68,12 @@ void sort_once(const std::string &label, const std::vector<T> &input,
 }
 
 void sorts(size_t count) {
-  bench::OidSet oids = bench::make_oids(count, 0x01d5);
-  bench::SerialSet serials = bench::make_serials(count, 0x5e71);
-  sort_once("sort/oid/ours", oids.oids,
-            [](const zelk_oid &x, const zelk_oid &y) {
-              return der_zelk_oid_cmp(&x, &y) < 0;
-            });
-  sort_once("sort/oid/floor", oids.oids,
-            [](const zelk_oid &x, const zelk_oid &y) {
-              return baseline_oid_cmp(&x, &y) < 0;
-            });
-  sort_once("sort/serial/ours", serials.ints,
-            [](const zelk_integer &x, const zelk_integer &y) {
-              return der_zelk_integer_cmp(&x, &y) < 0;
-            });
-  sort_once("sort/serial/floor", serials.ints,
-            [](const zelk_integer &x, const zelk_integer &y) {
-              return baseline_integer_cmp(&x, &y) < 0;
-            });
+  bench::OidSet oids = bench::make_oids(count, bench::kOidSortSeed);
+  bench::SerialSet serials = bench::make_serials(count, bench::kSerialSortSeed);
+  sort_once("sort/oid/ours", oids.oids, bench::OidLessOurs());
+  sort_once("sort/oid/floor", oids.oids, bench::OidLessFloor());
+  sort_once("sort/serial/ours", serials.ints, bench::SerialLessOurs());
+  sort_once("sort/serial/floor", serials.ints, bench::SerialLessFloor());
 }
 
 }  // namespace
