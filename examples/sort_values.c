@@ -22,38 +22,68 @@ static int by_bits(const void *a, const void *b) {
   return der_zelk_bit_string_cmp(a, b);
 }
 
+/* A table of well-known OIDs, written in numeric order. On a little-endian
+ * host that is not the comparator's order, so bsearch would miss entries:
+ * the table is sorted with the same comparator before it is searched. */
+static uint32_t sha256_rsa[] = {1, 2, 840, 113549, 1, 1, 11};
+static uint32_t common_name[] = {2, 5, 4, 3};
+static uint32_t organization[] = {2, 5, 4, 10};
+static uint32_t subject_alt_name[] = {2, 5, 29, 17};
+static uint32_t basic_constraints[] = {2, 5, 29, 19};
+static uint32_t ec_public_key[] = {1, 2, 840, 10045, 2, 1};
+static struct known_oid {
+  zelk_oid oid; /* first, so that the table's entries are OID records */
+  const char *name;
+} known[] = {
+    {{7, sha256_rsa}, "sha256WithRSAEncryption"},
+    {{6, ec_public_key}, "id-ecPublicKey"},
+    {{4, common_name}, "commonName"},
+    {{4, organization}, "organizationName"},
+    {{4, subject_alt_name}, "subjectAltName"},
+    {{4, basic_constraints}, "basicConstraints"},
+};
+
 static void print_bytes(uint32_t n, const uint8_t *p) {
   uint32_t i;
   for (i = 0; i < n; i++) printf("%02X", p[i]);
 }
 
 int main(void) {
-  static const uint32_t rsa[] = {1, 2, 840, 113549, 1, 1, 11};
-  static const uint32_t cn[] = {2, 5, 4, 3};
-  static const uint32_t org[] = {2, 5, 4, 10};
-  static const uint32_t pen[] = {1, 3, 6, 1, 4, 1};
-  static const uint32_t iso[] = {1, 3};
+  static uint32_t rsa[] = {1, 2, 840, 113549, 1, 1, 11};
+  static uint32_t cn[] = {2, 5, 4, 3};
+  static uint32_t org[] = {2, 5, 4, 10};
+  static uint32_t pen[] = {1, 3, 6, 1, 4, 1};
+  static uint32_t iso[] = {1, 3};
   zelk_oid oids[] = {{7, rsa}, {4, org}, {6, pen}, {4, cn}, {2, iso}};
 
   zelk_printable_string names[] = {
-      {5, (const uint8_t *)"Alice"},
-      {3, (const uint8_t *)"Zed"},
-      {3, (const uint8_t *)"Bob"},
+      {5, (uint8_t *)"Alice"},
+      {3, (uint8_t *)"Zed"},
+      {3, (uint8_t *)"Bob"},
       {0, NULL},
   };
 
-  static const uint8_t m300[] = {0x01, 0x2C}, m256[] = {0x01, 0x00};
-  static const uint8_t m255[] = {0xFF}, m5[] = {0x05};
+  static uint8_t m300[] = {0x01, 0x2C}, m256[] = {0x01, 0x00};
+  static uint8_t m255[] = {0xFF}, m5[] = {0x05};
   zelk_integer ints[] = {{2, m256, 0}, {1, m5, 1},   {0, NULL, 0},
                          {1, m255, 0}, {2, m300, 1}, {1, m5, 0}};
   static const char *int_text[] = {"256", "-5", "0", "255", "-300", "5"};
 
   /* 101 in the top bits; the low bits of 0xBF are unused, so the first two
    * are equal. */
-  static const uint8_t b1[] = {0xA0}, b2[] = {0xBF}, b3[] = {0x40};
+  static uint8_t b1[] = {0xA0}, b2[] = {0xBF}, b3[] = {0x40};
   zelk_bit_string bits[] = {{3, b1}, {3, b3}, {8, b1}, {3, b2}};
 
   size_t i;
+
+  qsort(known, COUNT(known), sizeof known[0], by_oid);
+  printf("well-known OIDs, looked up after sorting the table:\n");
+  for (i = 0; i < COUNT(oids); i++) {
+    const struct known_oid *hit =
+        bsearch(&oids[i], known, COUNT(known), sizeof known[0], by_oid);
+    printf("  %u arcs: %s\n", (unsigned)oids[i].length,
+           hit ? hit->name : "(not in the table)");
+  }
 
   qsort(oids, COUNT(oids), sizeof oids[0], by_oid);
   printf("object identifiers:\n");

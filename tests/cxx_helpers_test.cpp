@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "der_cmp.h"
+#include "der_cmp.hpp"
 
 #ifndef DERCMP_HAS_THREE_WAY
 #error "der_cmp.h must declare dercmp::compare under C++20"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "der_cmp.h"
+#include "der_cmp.hpp"
 
 #if defined(DERCMP_HAS_THREE_WAY) && __cplusplus <= 201703L
 #error "dercmp::compare must not be declared before C++20"

@@ -1,7 +1,7 @@
 // A C++ user of the installed package: keys records in the standard
 // containers through the helpers of der_cmp.h, and exits nonzero if the
 // containers do not see them as the comparators do.
-#include <der_cmp.h>
+#include <der_cmp.hpp>
 
 #include <cstdio>
 #include <set>

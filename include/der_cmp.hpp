@@ -1,0 +1,179 @@
+// der_cmp.hpp: C++ helpers for the records and comparators of der_cmp.h.
+//
+// Everything is in namespace dercmp. Each helper calls the comparator of its
+// record type and adds no rule of its own; none allocates, throws or reads
+// beyond a value. zelk_printable_string and zelk_ia5_string are
+// zelk_octet_string, so they share its overloads.
+//
+// - dercmp::cmp(a, b) (C++11): the comparator's int result, by overload.
+// - dercmp::less, dercmp::equal_to (C++11): function objects for std::sort,
+//   std::set, std::map and the unordered containers. They accept two records
+//   of one type and nothing else.
+// - dercmp::hash (C++17): a hash consistent with the comparators' equality,
+//   for the unordered containers.
+// - dercmp::compare(a, b) (C++20, where DERCMP_HAS_THREE_WAY is defined): a
+//   function object giving the comparator's sign as a std::strong_ordering.
+//
+//   std::set<zelk_oid, dercmp::less> oids;
+//   std::unordered_set<zelk_bit_string, dercmp::hash, dercmp::equal_to> bits;
+//
+// No operators are defined on the records: they live in the global
+// namespace, where an operator== or operator< would apply in every
+// translation unit that includes this header, clash with one a program
+// already has, and pass the count-first, as-stored rule off as the natural
+// order. Naming dercmp::less or dercmp::equal_to shows the rule where it is
+// used. For the same reason std::hash is not specialised for the records: a
+// std::hash<T> promises a key type that works with std::equal_to<T>, which
+// the records deliberately do not, and a program may well have specialised
+// it for these C types itself.
+#ifndef DER_CMP_HPP
+#define DER_CMP_HPP
+
+#include "der_cmp.h"
+
+#if defined(_MSVC_LANG) && _MSVC_LANG > __cplusplus
+#define DERCMP_CPLUSPLUS _MSVC_LANG
+#else
+#define DERCMP_CPLUSPLUS __cplusplus
+#endif
+
+#if DERCMP_CPLUSPLUS >= 201703L
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#define DERCMP_HAS_HASH 1
+#endif
+
+// compare() needs the <=> operator and <compare>, nothing more. (libc++ 14
+// has both but does not define __cpp_lib_three_way_comparison.)
+#if defined(__cpp_impl_three_way_comparison) && \
+    __cpp_impl_three_way_comparison >= 201907L && defined(__has_include)
+#if __has_include(<compare>)
+#include <compare>
+#define DERCMP_HAS_THREE_WAY 1
+#endif
+#endif
+
+namespace dercmp {
+
+inline int cmp(const zelk_octet_string &a,
+               const zelk_octet_string &b) noexcept {
+  return ::der_zelk_octet_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_oid &a, const zelk_oid &b) noexcept {
+  return ::der_zelk_oid_cmp(&a, &b);
+}
+inline int cmp(const zelk_bmp_string &a, const zelk_bmp_string &b) noexcept {
+  return ::der_zelk_bmp_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_universal_string &a,
+               const zelk_universal_string &b) noexcept {
+  return ::der_zelk_universal_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_bit_string &a, const zelk_bit_string &b) noexcept {
+  return ::der_zelk_bit_string_cmp(&a, &b);
+}
+inline int cmp(const zelk_integer &a, const zelk_integer &b) noexcept {
+  return ::der_zelk_integer_cmp(&a, &b);
+}
+
+// less()(a, b) is true when `a` orders before `b`: a strict weak order for
+// std::sort, std::set and std::map.
+struct less {
+  template <class T>
+  auto operator()(const T &a, const T &b) const noexcept
+      -> decltype(dercmp::cmp(a, b) < 0) {
+    return dercmp::cmp(a, b) < 0;
+  }
+};
+
+// equal_to()(a, b) is true when the comparator finds `a` and `b` equal.
+struct equal_to {
+  template <class T>
+  auto operator()(const T &a, const T &b) const noexcept
+      -> decltype(dercmp::cmp(a, b) == 0) {
+    return dercmp::cmp(a, b) == 0;
+  }
+};
+
+#ifdef DERCMP_HAS_THREE_WAY
+namespace detail {
+struct compare_fn {
+  template <class T>
+  auto operator()(const T &a, const T &b) const noexcept
+      -> decltype(dercmp::cmp(a, b) <=> 0) {
+    return dercmp::cmp(a, b) <=> 0;
+  }
+};
+}  // namespace detail
+
+// compare(a, b) is less, equal or greater as the comparator's result is
+// negative, zero or positive.
+inline constexpr detail::compare_fn compare{};
+#endif
+
+#ifdef DERCMP_HAS_HASH
+namespace detail {
+
+// The standard library's hash of `n` bytes at `data`; `data` is not read
+// when `n` is 0.
+inline std::size_t bytes_hash(const void *data, std::size_t n) noexcept {
+  return std::hash<std::string_view>()(
+      n == 0 ? std::string_view()
+             : std::string_view(static_cast<const char *>(data), n));
+}
+
+// Folds a small value into a hash: an odd multiplier maps distinct values
+// to distinct words, so distinct values change the hash differently.
+inline std::size_t fold(std::size_t h, uint32_t v) noexcept {
+  return h ^ (static_cast<std::size_t>(v) + 1) *
+                 static_cast<std::size_t>(0x9e3779b97f4a7c15ULL);
+}
+
+}  // namespace detail
+
+// hash()(v): the standard library's byte hash, `std::hash<std::string_view>`,
+// over the bytes that the comparator looks at. Equal values hash alike: a
+// bit string's unused bits do not take part, an integer's sign flag does, an
+// empty value's `data` is not read.
+//
+// Like std::hash, it is not keyed: whoever chooses the values can make them
+// collide and turn a hash table's lookups linear. For keys an adversary may
+// choose, use the ordered containers with dercmp::less instead.
+struct hash {
+  std::size_t operator()(const zelk_octet_string &v) const noexcept {
+    return detail::bytes_hash(v.data, v.length);
+  }
+  std::size_t operator()(const zelk_oid &v) const noexcept {
+    return detail::bytes_hash(v.data, std::size_t{v.length} * 4);
+  }
+  std::size_t operator()(const zelk_bmp_string &v) const noexcept {
+    return detail::bytes_hash(v.data, std::size_t{v.length} * 2);
+  }
+  std::size_t operator()(const zelk_universal_string &v) const noexcept {
+    return detail::bytes_hash(v.data, std::size_t{v.length} * 4);
+  }
+  // The whole bytes, then the used top bits of a final partial byte with
+  // their count; that byte is read only when there is one.
+  std::size_t operator()(const zelk_bit_string &v) const noexcept {
+    std::size_t whole = v.length >> 3;
+    unsigned k = v.length & 7;
+    std::size_t h = detail::bytes_hash(v.data, whole);
+    if (k == 0) return h;
+    return detail::fold(
+        h, static_cast<uint32_t>(v.data[whole] >> (8 - k)) << 3 | k);
+  }
+  // The sign flag takes part, as it does in the comparison: +0 and -0 are
+  // two values.
+  std::size_t operator()(const zelk_integer &v) const noexcept {
+    return detail::fold(detail::bytes_hash(v.data, v.length),
+                        static_cast<uint32_t>(v.negative));
+  }
+};
+#endif
+
+}  // namespace dercmp
+
+#undef DERCMP_CPLUSPLUS
+
+#endif  // DER_CMP_HPP
