@@ -1,40 +1,115 @@
-// Builds as C++11, C++14 and C++17 (one executable each): the header must
-// compile at each level, offer the helpers that need no C++20, and leave
-// dercmp::compare out until the language has three-way comparison.
+// Builds as C++11, C++14, C++17 and C++20 (one executable each). The plain
+// C header must compile inside extern "C"; the C++ helpers must offer cmp,
+// less and equal_to at every level, hash from C++17 and compare from C++20,
+// each exactly when its macro says so, and work with the standard
+// containers.
+extern "C" {
+#include <der_cmp.h>
+}
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
-#include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "der_cmp.hpp"
 
-#if defined(DERCMP_HAS_THREE_WAY) && __cplusplus <= 201703L
+#if __cplusplus >= 201703L
+#include <unordered_set>
+#endif
+
+// The macros follow the language level.
+#if __cplusplus >= 201703L && !defined(DERCMP_HAS_HASH)
+#error "dercmp::hash must be declared from C++17"
+#endif
+#if __cplusplus < 201703L && defined(DERCMP_HAS_HASH)
+#error "dercmp::hash must not be declared before C++17"
+#endif
+#if __cplusplus >= 202002L && !defined(DERCMP_HAS_THREE_WAY)
+#error "dercmp::compare must be declared from C++20"
+#endif
+#if __cplusplus < 202002L && defined(DERCMP_HAS_THREE_WAY)
 #error "dercmp::compare must not be declared before C++20"
 #endif
 
+// And so do the names themselves. A qualified name looks into the
+// namespaces that a using-directive nominates only when the namespace itself
+// declares no such name, so dercmp::hash and dercmp::compare below are the
+// stand-ins exactly when the header left the real ones out.
+namespace dercmp_absent {
+struct hash {};
+constexpr int compare = 0;
+}  // namespace dercmp_absent
+namespace dercmp {
+using namespace ::dercmp_absent;
+}  // namespace dercmp
+
+constexpr bool kHasHash =
+    !std::is_same<dercmp::hash, dercmp_absent::hash>::value;
+constexpr bool kHasCompare =
+    !std::is_same<decltype(dercmp::compare), const int>::value;
+#ifdef DERCMP_HAS_HASH
+static_assert(kHasHash, "DERCMP_HAS_HASH without dercmp::hash");
+#else
+static_assert(!kHasHash, "dercmp::hash without DERCMP_HAS_HASH");
+#endif
+#ifdef DERCMP_HAS_THREE_WAY
+static_assert(kHasCompare, "DERCMP_HAS_THREE_WAY without dercmp::compare");
+#else
+static_assert(!kHasCompare, "dercmp::compare without DERCMP_HAS_THREE_WAY");
+#endif
+
+static int failures = 0;
+
+static void Check(bool ok, const char *what) {
+  if (ok) return;
+  std::printf("FAILED: %s\n", what);
+  failures++;
+}
+
 int main() {
-  static const uint8_t a0[] = {0xA0}, bf[] = {0xBF}, c0[] = {0xC0};
-  int failures = 0;
+  static uint8_t a0[] = {0xA0}, bf[] = {0xBF}, c0[] = {0xC0};
+  static uint32_t arcs_1_3[] = {1, 3}, arcs_1_2_840[] = {1, 2, 840};
+
+  // cmp, less and equal_to at every level, with the comparators' results.
+  const zelk_oid short_oid = {2, arcs_1_3}, long_oid = {3, arcs_1_2_840};
+  Check(dercmp::cmp(short_oid, long_oid) == -1, "cmp: 1.3 vs 1.2.840 is -1");
+  Check(dercmp::cmp(long_oid, short_oid) ==
+            der_zelk_oid_cmp(&long_oid, &short_oid),
+        "cmp: the comparator's value");
+  Check(dercmp::less()(short_oid, long_oid), "less: 1.3 before 1.2.840");
+  Check(!dercmp::less()(long_oid, short_oid), "less: 1.2.840 not before 1.3");
+  const zelk_bit_string b101 = {3, a0}, b101_noise = {3, bf}, b110 = {3, c0};
+  Check(dercmp::equal_to()(b101, b101_noise),
+        "equal_to: 3-bit strings equal up to unused bits");
+  Check(!dercmp::equal_to()(b101, b110), "equal_to: 101 vs 110");
+
   // Two 3-bit strings that differ only in unused bits are one key.
-  std::vector<zelk_bit_string> bits = {{3, c0}, {3, a0}, {3, bf}};
+  std::vector<zelk_bit_string> bits = {b110, b101, b101_noise};
   std::set<zelk_bit_string, dercmp::less> ordered(bits.begin(), bits.end());
-  std::unordered_set<zelk_bit_string, std::hash<zelk_bit_string>,
-                     dercmp::equal_to>
-      unordered(bits.begin(), bits.end());
-  if (ordered.size() != 2 || unordered.size() != 2) {
-    std::printf("bit strings: %zu ordered, %zu unordered keys, want 2\n",
-                ordered.size(), unordered.size());
-    failures++;
-  }
+  Check(ordered.size() == 2, "set: 2 bit-string keys");
   // 101 orders before 110.
   std::sort(bits.begin(), bits.end(), dercmp::less());
-  if (bits[2].data != c0) {
-    std::printf("sort: 0xC0 is not last\n");
-    failures++;
-  }
-  std::printf("C++ %ld: %d failures\n", static_cast<long>(__cplusplus),
-              failures);
+  Check(bits[2].data == c0, "sort: 0xC0 is last");
+
+#ifdef DERCMP_HAS_HASH
+  std::unordered_set<zelk_bit_string, dercmp::hash, dercmp::equal_to> unordered(
+      bits.begin(), bits.end());
+  Check(unordered.size() == 2, "unordered_set: 2 bit-string keys");
+  Check(dercmp::hash()(b101) == dercmp::hash()(b101_noise),
+        "hash: equal values hash alike");
+#endif
+
+#ifdef DERCMP_HAS_THREE_WAY
+  Check(dercmp::compare(short_oid, long_oid) < 0, "compare: 1.3 < 1.2.840");
+  Check(dercmp::compare(b101, b101_noise) == 0, "compare: equal bit strings");
+  Check(dercmp::compare(b110, b101) > 0, "compare: 110 > 101");
+#endif
+
+  std::printf("C++ %ld (hash %s, compare %s): %d failures\n",
+              static_cast<long>(__cplusplus), kHasHash ? "yes" : "no",
+              kHasCompare ? "yes" : "no", failures);
   return failures == 0 ? 0 : 1;
 }

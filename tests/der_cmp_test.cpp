@@ -9,8 +9,6 @@
 #include "der_cmp.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -18,7 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
+#include "uninit_bits.h"
+
 namespace {
+
+using dercmp_test::Compare;
+using dercmp_test::GuardedBuffer;
+using dercmp_test::kAllKinds;
+using dercmp_test::Kind;
+using dercmp_test::MemcmpCount;
+using dercmp_test::Name;
+using dercmp_test::UninitialisedBits;
+using dercmp_test::Value;
 
 int (*volatile real_memcmp)(const void *, const void *, size_t) = memcmp;
 
@@ -30,148 +40,6 @@ bool HostIsLittleEndian() {
   memcpy(&first, &one, 1);
   return first == 1;
 }
-
-// One enumerator per comparator, so that a table can range over all eight.
-enum class Kind {
-  kOctet,
-  kPrintable,
-  kIa5,
-  kOid,
-  kBmp,
-  kUniversal,
-  kBit,
-  kInteger
-};
-
-const Kind kAllKinds[] = {Kind::kOctet, Kind::kPrintable, Kind::kIa5,
-                          Kind::kOid,   Kind::kBmp,       Kind::kUniversal,
-                          Kind::kBit,   Kind::kInteger};
-
-const char *Name(Kind k) {
-  switch (k) {
-    case Kind::kOctet:
-      return "octet";
-    case Kind::kPrintable:
-      return "printable";
-    case Kind::kIa5:
-      return "ia5";
-    case Kind::kOid:
-      return "oid";
-    case Kind::kBmp:
-      return "bmp";
-    case Kind::kUniversal:
-      return "universal";
-    case Kind::kBit:
-      return "bit";
-    case Kind::kInteger:
-      return "integer";
-  }
-  return "?";
-}
-
-// Bytes that a value of `length` elements occupies.
-size_t ByteCount(Kind k, uint32_t length) {
-  switch (k) {
-    case Kind::kOid:
-    case Kind::kUniversal:
-      return size_t{length} * 4;
-    case Kind::kBmp:
-      return size_t{length} * 2;
-    case Kind::kBit:
-      return (size_t{length} + 7) / 8;
-    default:
-      return length;
-  }
-}
-
-// Bytes that the comparator hands to memcmp at equal counts: for a bit
-// string only its whole bytes.
-size_t MemcmpCount(Kind k, uint32_t length) {
-  return k == Kind::kBit ? length / 8 : ByteCount(k, length);
-}
-
-// A value of any kind, as the raw fields of its record.
-struct Value {
-  uint32_t length;
-  const void *data;
-  int32_t negative;
-};
-
-// Builds the two records of kind `k` and calls its comparator.
-int Compare(Kind k, const Value &a, const Value &b) {
-  switch (k) {
-    case Kind::kOctet:
-    case Kind::kPrintable:
-    case Kind::kIa5: {
-      zelk_octet_string x = {a.length, static_cast<const uint8_t *>(a.data)};
-      zelk_octet_string y = {b.length, static_cast<const uint8_t *>(b.data)};
-      if (k == Kind::kPrintable) return der_printable_string_cmp(&x, &y);
-      if (k == Kind::kIa5) return der_ia5_string_cmp(&x, &y);
-      return der_zelk_octet_string_cmp(&x, &y);
-    }
-    case Kind::kOid: {
-      zelk_oid x = {a.length, static_cast<const uint32_t *>(a.data)};
-      zelk_oid y = {b.length, static_cast<const uint32_t *>(b.data)};
-      return der_zelk_oid_cmp(&x, &y);
-    }
-    case Kind::kBmp: {
-      zelk_bmp_string x = {a.length, static_cast<const uint16_t *>(a.data)};
-      zelk_bmp_string y = {b.length, static_cast<const uint16_t *>(b.data)};
-      return der_zelk_bmp_string_cmp(&x, &y);
-    }
-    case Kind::kUniversal: {
-      zelk_universal_string x = {a.length,
-                                 static_cast<const uint32_t *>(a.data)};
-      zelk_universal_string y = {b.length,
-                                 static_cast<const uint32_t *>(b.data)};
-      return der_zelk_universal_string_cmp(&x, &y);
-    }
-    case Kind::kBit: {
-      zelk_bit_string x = {a.length, static_cast<const uint8_t *>(a.data)};
-      zelk_bit_string y = {b.length, static_cast<const uint8_t *>(b.data)};
-      return der_zelk_bit_string_cmp(&x, &y);
-    }
-    case Kind::kInteger: {
-      zelk_integer x = {a.length, static_cast<const uint8_t *>(a.data),
-                        a.negative};
-      zelk_integer y = {b.length, static_cast<const uint8_t *>(b.data),
-                        b.negative};
-      return der_zelk_integer_cmp(&x, &y);
-    }
-  }
-  return 0;
-}
-
-// Memory whose end touches an inaccessible page: a value placed with
-// PlaceAtEnd ends exactly where reading faults, and Inaccessible() points
-// at the first byte that may not be read at all.
-class GuardedBuffer {
- public:
-  explicit GuardedBuffer(size_t capacity) {
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_ = (capacity + page_ - 1) / page_ * page_ + page_;
-    void *p = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) abort();
-    base_ = static_cast<uint8_t *>(p);
-    if (mprotect(base_ + size_ - page_, page_, PROT_NONE) != 0) abort();
-  }
-  ~GuardedBuffer() { munmap(base_, size_); }
-  GuardedBuffer(const GuardedBuffer &) = delete;
-  GuardedBuffer &operator=(const GuardedBuffer &) = delete;
-
-  const void *PlaceAtEnd(const void *bytes, size_t n) {
-    uint8_t *dst = base_ + size_ - page_ - n;
-    if (n != 0) memcpy(dst, bytes, n);
-    return dst;
-  }
-  const void *Inaccessible() const { return base_ + size_ - page_; }
-
- private:
-  size_t page_;
-  size_t size_;
-  uint8_t *base_;
-};
 
 // Counts that differ decide alone: the result is the left count minus the
 // right one, saturated at +-INT_MAX when they are 2^31 or more apart, and
@@ -226,7 +94,7 @@ TEST(DerCmp, EqualCountsReadNoFurtherThanTheValue) {
   for (Kind k : kAllKinds) {
     for (uint32_t len : kLengths) {
       SCOPED_TRACE(std::string(Name(k)) + " length " + std::to_string(len));
-      size_t n = ByteCount(k, len);
+      size_t n = dercmp_test::ByteCount(k, len);
       // 0x5A has a clear top bit, so raising the last byte to 0xFF changes
       // the used bits of a final partial byte too.
       std::vector<uint8_t> bytes(n, 0x5A);
@@ -248,12 +116,10 @@ TEST(DerCmp, EqualCountsReadNoFurtherThanTheValue) {
 TEST(DerCmp, BitStringReadsFinalByteOnlyWhenNeeded) {
   GuardedBuffer ga(1), gb(1);
   const uint8_t one = 0x01, two = 0x02;
-  zelk_bit_string a = {12,
-                       static_cast<const uint8_t *>(ga.PlaceAtEnd(&one, 1))};
-  zelk_bit_string b = {12,
-                       static_cast<const uint8_t *>(gb.PlaceAtEnd(&two, 1))};
-  EXPECT_EQ(der_zelk_bit_string_cmp(&a, &b), real_memcmp(a.data, b.data, 1));
-  EXPECT_LT(der_zelk_bit_string_cmp(&a, &b), 0);
+  const Value a = {12, ga.PlaceAtEnd(&one, 1), 0};
+  const Value b = {12, gb.PlaceAtEnd(&two, 1), 0};
+  EXPECT_EQ(Compare(Kind::kBit, a, b), real_memcmp(a.data, b.data, 1));
+  EXPECT_LT(Compare(Kind::kBit, a, b), 0);
 }
 
 // At equal counts the result is memcmp's own value over length times the
@@ -289,7 +155,7 @@ TEST(DerCmp, EqualCountsReturnMemcmpValue) {
   for (const auto &row : kRows) {
     SCOPED_TRACE(std::string(Name(row.kind)) + " length " +
                  std::to_string(row.length));
-    size_t n = ByteCount(row.kind, row.length);
+    size_t n = dercmp_test::ByteCount(row.kind, row.length);
     ASSERT_EQ(row.left.size(), n);
     ASSERT_EQ(row.right.size(), n);
     // Copy into aligned storage so that wide elements are well aligned.
@@ -339,16 +205,16 @@ TEST(DerCmp, PrintableAndIa5AreOctetStrings) {
   };
   for (const auto &row : kRows) {
     SCOPED_TRACE(row.left + " vs " + row.right);
-    zelk_octet_string a = {static_cast<uint32_t>(row.left.size()),
-                           reinterpret_cast<const uint8_t *>(row.left.data())};
-    zelk_octet_string b = {static_cast<uint32_t>(row.right.size()),
-                           reinterpret_cast<const uint8_t *>(row.right.data())};
-    int octet = der_zelk_octet_string_cmp(&a, &b);
-    EXPECT_EQ(der_printable_string_cmp(&a, &b), octet);
-    EXPECT_EQ(der_ia5_string_cmp(&a, &b), octet);
-    EXPECT_EQ(der_printable_string_cmp(&b, &a),
-              der_zelk_octet_string_cmp(&b, &a));
-    EXPECT_EQ(der_ia5_string_cmp(&b, &a), der_zelk_octet_string_cmp(&b, &a));
+    const Value a = {static_cast<uint32_t>(row.left.size()), row.left.data(),
+                     0};
+    const Value b = {static_cast<uint32_t>(row.right.size()), row.right.data(),
+                     0};
+    for (const Value *l : {&a, &b}) {
+      const Value *r = l == &a ? &b : &a;
+      int octet = Compare(Kind::kOctet, *l, *r);
+      EXPECT_EQ(Compare(Kind::kPrintable, *l, *r), octet);
+      EXPECT_EQ(Compare(Kind::kIa5, *l, *r), octet);
+    }
   }
 }
 
@@ -357,8 +223,8 @@ TEST(DerCmp, PrintableAndIa5AreOctetStrings) {
 // Equality and the count rule do not depend on the host.
 TEST(DerCmp, WideElementsCompareInHostByteOrder) {
   const int expected_sign = HostIsLittleEndian() ? -1 : 1;
-  const uint32_t oid_256[] = {1, 256}, oid_1[] = {1, 1};
-  const uint32_t oid_1_3[] = {1, 3}, oid_1_2_840[] = {1, 2, 840};
+  uint32_t oid_256[] = {1, 256}, oid_1[] = {1, 1};
+  uint32_t oid_1_3[] = {1, 3}, oid_1_2_840[] = {1, 2, 840};
   zelk_oid a = {2, oid_256}, b = {2, oid_1};
   EXPECT_EQ(Sign(der_zelk_oid_cmp(&a, &b)), expected_sign);
   EXPECT_EQ(Sign(der_zelk_oid_cmp(&b, &a)), -expected_sign);
@@ -366,17 +232,17 @@ TEST(DerCmp, WideElementsCompareInHostByteOrder) {
   zelk_oid c = {2, oid_1_3}, d = {3, oid_1_2_840};
   EXPECT_EQ(der_zelk_oid_cmp(&c, &d), -1);
 
-  const uint16_t bmp_100[] = {0x100}, bmp_1[] = {0x1}, bmp_two[] = {1, 1};
+  uint16_t bmp_100[] = {0x100}, bmp_1[] = {0x1}, bmp_two[] = {1, 1};
   zelk_bmp_string e = {1, bmp_100}, f = {1, bmp_1}, g = {2, bmp_two};
   EXPECT_EQ(Sign(der_zelk_bmp_string_cmp(&e, &f)), expected_sign);
   EXPECT_EQ(der_zelk_bmp_string_cmp(&e, &g), -1);
 
-  const uint32_t uni_100[] = {0x100}, uni_1[] = {0x1};
+  uint32_t uni_100[] = {0x100}, uni_1[] = {0x1};
   zelk_universal_string h = {1, uni_100}, i = {1, uni_1};
   EXPECT_EQ(Sign(der_zelk_universal_string_cmp(&h, &i)), expected_sign);
 
   // Equal elements are equal on every host.
-  const uint32_t oid_copy[] = {1, 256};
+  uint32_t oid_copy[] = {1, 256};
   zelk_oid a2 = {2, oid_copy};
   EXPECT_EQ(der_zelk_oid_cmp(&a, &a2), 0);
 }
@@ -411,10 +277,54 @@ TEST(DerCmp, BitStringFinalByteComparesUsedBitsOnly) {
   for (const auto &row : kRows) {
     SCOPED_TRACE(std::to_string(row.bits) + " bits, expected " +
                  std::to_string(row.expected));
-    zelk_bit_string a = {row.bits, row.left.data()};
-    zelk_bit_string b = {row.bits, row.right.data()};
+    std::vector<uint8_t> left = row.left, right = row.right;
+    const zelk_bit_string a = {row.bits, left.data()};
+    const zelk_bit_string b = {row.bits, right.data()};
     EXPECT_EQ(der_zelk_bit_string_cmp(&a, &b), row.expected);
     EXPECT_EQ(der_zelk_bit_string_cmp(&b, &a), -row.expected);
+  }
+}
+
+// The unused bits of a final partial byte may be left uninitialised: each
+// value lies in malloc'd memory of which only the used bits are written, so
+// under valgrind a comparator that branches on the final byte as a whole,
+// or lets its unused bits reach the result, is reported. Without valgrind
+// the results still have to come from the used bits alone.
+TEST(DerCmp, BitStringUnusedBitsMayBeUninitialised) {
+  const struct {
+    uint32_t bits;
+    std::vector<uint8_t> left, right;
+    bool right_uninitialised;
+    int expected;
+  } kRows[] = {
+      // Equal used bits: a fast path testing the whole final bytes for
+      // equality branches on the uninitialised bits.
+      {3, {0xA0}, {0xA0}, true, 0},
+      {13, {0x12, 0x38}, {0x12, 0x38}, true, 0},
+      {33, {1, 2, 3, 4, 0x80}, {1, 2, 3, 4, 0x80}, true, 0},
+      // Differing used bits: a difference of the whole final bytes, not
+      // of the shifted used bits, carries the uninitialised bits.
+      {13, {0x12, 0x38}, {0x12, 0x30}, true, 1},
+      {1, {0x00}, {0x80}, true, -1},
+      {7, {0xFE}, {0x00}, true, 127},
+      // Against a value whose unused bits are set: still only the used
+      // bits take part.
+      {3, {0xA0}, {0xBF}, false, 0},
+      {12, {0x33, 0x50}, {0x33, 0x6F}, false, -1},
+  };
+  for (const auto &row : kRows) {
+    SCOPED_TRACE(std::to_string(row.bits) + " bits, expected " +
+                 std::to_string(row.expected));
+    UninitialisedBits left(row.bits, row.left);
+    std::vector<uint8_t> right_bytes = row.right;
+    UninitialisedBits right_uninit(row.bits, row.right);
+    const zelk_bit_string right_clean = {row.bits, right_bytes.data()};
+    const zelk_bit_string &a = left.record();
+    const zelk_bit_string &b =
+        row.right_uninitialised ? right_uninit.record() : right_clean;
+    EXPECT_EQ(der_zelk_bit_string_cmp(&a, &b), row.expected);
+    EXPECT_EQ(der_zelk_bit_string_cmp(&b, &a), -row.expected);
+    EXPECT_EQ(der_zelk_bit_string_cmp(&a, &a), 0);
   }
 }
 

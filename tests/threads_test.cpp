@@ -13,20 +13,14 @@
 #include <vector>
 
 #include "der_cmp.h"
+#include "test_util.h"
 
 namespace {
 
-enum Comparator {
-  kOctet,
-  kPrintable,
-  kIa5,
-  kOid,
-  kBmp,
-  kUniversal,
-  kBit,
-  kInteger,
-  kComparators
-};
+using dercmp_test::kAllKinds;
+using dercmp_test::Kind;
+
+constexpr size_t kComparators = sizeof kAllKinds / sizeof kAllKinds[0];
 
 // The records every thread reads, one array per record type; element i of
 // each comes from the same contents.
@@ -77,11 +71,11 @@ SharedRecords MakeRecords() {
   }
   for (size_t i = 0; i < r.storage.size(); ++i) {
     const Shape &s = kShapes[i];
-    const uint32_t *w = s.null_data ? nullptr : r.storage[i].data();
-    const uint8_t *b = reinterpret_cast<const uint8_t *>(w);
+    uint32_t *w = s.null_data ? nullptr : r.storage[i].data();
+    uint8_t *b = reinterpret_cast<uint8_t *>(w);
     r.octets.push_back({s.length, b});
     r.oids.push_back({s.length, w});
-    r.bmps.push_back({s.length, reinterpret_cast<const uint16_t *>(w)});
+    r.bmps.push_back({s.length, reinterpret_cast<uint16_t *>(w)});
     r.universals.push_back({s.length, w});
     // As many bits as the bytes hold, less a few, so the final byte of
     // most is partial.
@@ -92,23 +86,25 @@ SharedRecords MakeRecords() {
   return r;
 }
 
-int Compare(const SharedRecords &r, int c, size_t i, size_t j) {
-  switch (c) {
-    case kOctet:
+// Calls the comparator of kind `k` on the shared records themselves, not
+// on copies, so that a write to a record would show under ThreadSanitizer.
+int Compare(const SharedRecords &r, Kind k, size_t i, size_t j) {
+  switch (k) {
+    case Kind::kOctet:
       return der_zelk_octet_string_cmp(&r.octets[i], &r.octets[j]);
-    case kPrintable:
+    case Kind::kPrintable:
       return der_printable_string_cmp(&r.octets[i], &r.octets[j]);
-    case kIa5:
+    case Kind::kIa5:
       return der_ia5_string_cmp(&r.octets[i], &r.octets[j]);
-    case kOid:
+    case Kind::kOid:
       return der_zelk_oid_cmp(&r.oids[i], &r.oids[j]);
-    case kBmp:
+    case Kind::kBmp:
       return der_zelk_bmp_string_cmp(&r.bmps[i], &r.bmps[j]);
-    case kUniversal:
+    case Kind::kUniversal:
       return der_zelk_universal_string_cmp(&r.universals[i], &r.universals[j]);
-    case kBit:
+    case Kind::kBit:
       return der_zelk_bit_string_cmp(&r.bits[i], &r.bits[j]);
-    case kInteger:
+    case Kind::kInteger:
       return der_zelk_integer_cmp(&r.integers[i], &r.integers[j]);
   }
   return 0;
@@ -121,11 +117,11 @@ TEST(DerCmpThreads, SharedRecordsGiveSingleThreadedResults) {
 
   std::vector<int> expected(kComparators * n * n);
   size_t distinct = 0;
-  for (int c = 0; c < kComparators; ++c) {
+  for (size_t c = 0; c < kComparators; ++c) {
     for (size_t i = 0; i < n; ++i) {
       for (size_t j = 0; j < n; ++j) {
-        int v = Compare(records, c, i, j);
-        expected[(static_cast<size_t>(c) * n + i) * n + j] = v;
+        int v = Compare(records, kAllKinds[c], i, j);
+        expected[(c * n + i) * n + j] = v;
         distinct += v != 0;
       }
     }
@@ -150,9 +146,9 @@ TEST(DerCmpThreads, SharedRecordsGiveSingleThreadedResults) {
         // threads hit the same record with different comparators at once.
         for (size_t k = 0; k < expected.size(); ++k) {
           size_t at = (k + t * 97) % expected.size();
-          int c = static_cast<int>(at / (n * n));
+          size_t c = at / (n * n);
           size_t i = at / n % n, j = at % n;
-          bad += Compare(records, c, i, j) != expected[at];
+          bad += Compare(records, kAllKinds[c], i, j) != expected[at];
           ++done;
         }
       }
