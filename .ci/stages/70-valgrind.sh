@@ -6,7 +6,8 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make g++ libgtest-dev valgrind
-run_preset valgrind -T memcheck \
+# ctest's dashboard mode (-T) ignores the preset's build tree: --test-dir.
+run_preset valgrind --test-dir "$(preset_dir valgrind)" -T memcheck \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
   --overwrite MemoryCheckCommandOptions="--error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite"
 # What memcheck said, per test log: every line must read "0 errors".
