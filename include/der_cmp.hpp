@@ -158,10 +158,14 @@ struct hash {
   std::size_t operator()(const zelk_bit_string &v) const noexcept {
     std::size_t whole = v.length >> 3;
     unsigned k = v.length & 7;
-    std::size_t h = detail::bytes_hash(v.data, whole);
-    if (k == 0) return h;
-    return detail::fold(
-        h, static_cast<uint32_t>(v.data[whole] >> (8 - k)) << 3 | k);
+    if (k == 0) return detail::bytes_hash(v.data, whole);
+    // A partial final byte means `data` is not null, so the whole bytes go
+    // to std::hash as they are; the final byte is read before the call, so
+    // that only its used bits and their count live across it.
+    uint32_t last = static_cast<uint32_t>(v.data[whole] >> (8 - k)) << 3 | k;
+    return detail::fold(std::hash<std::string_view>()(std::string_view(
+                            reinterpret_cast<const char *>(v.data), whole)),
+                        last);
   }
   // The sign flag takes part, as it does in the comparison: +0 and -0 are
   // two values.
