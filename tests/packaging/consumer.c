@@ -15,12 +15,12 @@ static void expect(const char *what, int got, int want) {
 }
 
 int main(void) {
-  static const uint8_t b[] = {0x62}, aa[] = {0x61, 0x61};
-  static const uint32_t arcs_1_3[] = {1, 3}, arcs_1_2_840[] = {1, 2, 840};
-  static const uint16_t units[] = {0x41, 0x42};
-  static const uint32_t chars[] = {0x41};
-  static const uint8_t bits_a0[] = {0xA0}, bits_bf[] = {0xBF};
-  static const uint8_t one[] = {0x01};
+  static uint8_t b[] = {0x62}, aa[] = {0x61, 0x61};
+  static uint32_t arcs_1_3[] = {1, 3}, arcs_1_2_840[] = {1, 2, 840};
+  static uint16_t units[] = {0x41, 0x42};
+  static uint32_t chars[] = {0x41};
+  static uint8_t bits_a0[] = {0xA0}, bits_bf[] = {0xBF};
+  static uint8_t one[] = {0x01};
   zelk_octet_string s1 = {1, b}, s2 = {2, aa};
   zelk_oid o1 = {2, arcs_1_3}, o2 = {3, arcs_1_2_840};
   zelk_bmp_string m1 = {1, units}, m2 = {2, units};

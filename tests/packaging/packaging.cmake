@@ -3,16 +3,31 @@
 #   install-tree   install the build tree BUILD_DIR into PREFIX
 #   build-install  configure SOURCE_DIR into BUILD_DIR with SHARED, build it
 #                  and install it into PREFIX
-#   cmake-consumer configure, build and run the consumer project SOURCE_DIR
-#                  in BUILD_DIR, finding dercmp in PREFIX when that is set
-#   pkg-config     build the C99 consumer with the flags that pkg-config
-#                  gives for dercmp in PREFIX, and run it
+#   cmake-consumer configure, build and run the consumer project
+#                  CONSUMER_DIR (see consumers.cmake) in BUILD_DIR, finding
+#                  dercmp in PREFIX when that is set, else building it from
+#                  DERCMP_SOURCE_DIR with SHARED
+#   pkg-config     build the C99 consumer C99_CONSUMER and the plugins with
+#                  the flags that pkg-config gives for dercmp in PREFIX, and
+#                  run them
 #   symbols        check the exported names, SONAME and needed libraries of
 #                  the shared library installed in PREFIX
+#
+# SHARED says which kind of library a step installs or uses. Both install
+# steps check that both headers are installed as they are in SOURCE_DIR.
+# Each plugin (plugin.c, built with hidden visibility) must load and run and
+# export none of the eight comparators, whichever library it links.
 #
 # Every step starts from empty directories, so nothing from an earlier run
 # can make it pass.
 cmake_minimum_required(VERSION 3.16)
+
+set(comparators der_ia5_string_cmp der_printable_string_cmp
+    der_zelk_bit_string_cmp der_zelk_bmp_string_cmp der_zelk_integer_cmp
+    der_zelk_octet_string_cmp der_zelk_oid_cmp der_zelk_universal_string_cmp)
+set(headers der_cmp.h der_cmp.hpp)
+# The warnings a strict C99 user builds with.
+set(strict_c99 -std=c99 -pedantic-errors -Wall -Wextra -Wcast-qual -Werror)
 
 # Runs a command, echoing it, and stops the test when it fails.
 function(run)
@@ -77,26 +92,95 @@ function(elf_dynamic file needed_var soname_var)
   set(${soname_var} "${soname}" PARENT_SCOPE)
 endfunction()
 
-# The consumer `exe` links the kind of library that was installed: the
-# shared one by EXPECT_SONAME when that is set, none at run time otherwise.
-function(check_consumer_links exe)
+# The sorted names that the ELF file `file` defines in its dynamic symbol
+# table: what it exports.
+function(exported_names file out_var)
+  run(${NM} -D --defined-only ${file} OUTPUT out)
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  set(names "")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^.* " "" name "${line}")
+    list(APPEND names ${name})
+  endforeach()
+  list(SORT names)
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
+
+# The program or plugin `file` links the kind of library that was
+# installed: the shared one by EXPECT_SONAME when that is set, none at run
+# time otherwise. With C_ONLY, it needs no C++ runtime either: the library
+# uses none. (CMake links a C user of the static dercmp::dercmp with the
+# C++ driver when the project enables C++, which with clang adds the C++
+# runtime; so only the programs built here by the C driver are held to it.)
+function(check_links file)
+  cmake_parse_arguments(ARG "C_ONLY" "" "" ${ARGN})
   if(NOT READELF)
     return()
   endif()
-  elf_dynamic(${exe} needed soname)
-  message(STATUS "consumer needs: ${needed}")
+  elf_dynamic(${file} needed soname)
+  get_filename_component(shown ${file} NAME)
+  message(STATUS "${shown} needs: ${needed}")
   if(EXPECT_SONAME AND NOT EXPECT_SONAME IN_LIST needed)
-    message(FATAL_ERROR "the consumer does not need ${EXPECT_SONAME}")
+    message(FATAL_ERROR "${shown} does not need ${EXPECT_SONAME}")
   endif()
   if(NOT EXPECT_SONAME AND needed MATCHES "dercmp")
-    message(FATAL_ERROR "the consumer needs a shared dercmp: ${needed}")
+    message(FATAL_ERROR "${shown} needs a shared dercmp: ${needed}")
   endif()
+  if(ARG_C_ONLY AND needed MATCHES "libstdc\\+\\+|libc\\+\\+")
+    message(FATAL_ERROR "${shown}, a C user of dercmp, needs a C++ runtime")
+  endif()
+endfunction()
+
+# Each plugin exports none of the comparators, indeed nothing but its entry
+# point, then loads and runs in `host`. C_ONLY as for check_links.
+function(check_plugins host)
+  cmake_parse_arguments(ARG "C_ONLY" "" "" ${ARGN})
+  if(NOT host)
+    message(FATAL_ERROR "no plugins were built")
+  endif()
+  set(only "")
+  if(ARG_C_ONLY)
+    set(only C_ONLY)
+  endif()
+  foreach(plugin IN LISTS ARG_UNPARSED_ARGUMENTS)
+    check_links(${plugin} ${only})
+    exported_names(${plugin} names)
+    get_filename_component(shown ${plugin} NAME)
+    message(STATUS "${shown} exports: ${names}")
+    set(leaked ${names})
+    list(FILTER leaked INCLUDE REGEX "^der_")
+    if(leaked)
+      message(FATAL_ERROR "${shown} re-exports the library's ${leaked}")
+    endif()
+    # Nor anything else of the library's: only its own entry point.
+    if(NOT names STREQUAL "dercmp_plugin_check")
+      message(FATAL_ERROR "${shown} exports '${names}', not just dercmp_plugin_check")
+    endif()
+  endforeach()
+  run(${host} ${ARG_UNPARSED_ARGUMENTS})
+endfunction()
+
+# Both headers are installed, each the file that the sources hold.
+function(check_headers)
+  foreach(header IN LISTS headers)
+    set(installed ${PREFIX}/${INCLUDEDIR}/${header})
+    if(NOT EXISTS ${installed})
+      message(FATAL_ERROR "${header} is not installed in ${PREFIX}/${INCLUDEDIR}")
+    endif()
+    file(SHA256 ${installed} got)
+    file(SHA256 ${SOURCE_DIR}/include/${header} want)
+    if(NOT got STREQUAL want)
+      message(FATAL_ERROR "the installed ${header} differs from include/${header}")
+    endif()
+  endforeach()
+  message(STATUS "installed: ${headers}")
 endfunction()
 
 if(MODE STREQUAL "install-tree")
   file(REMOVE_RECURSE ${PREFIX})
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
       ${config_args})
+  check_headers()
 
 elseif(MODE STREQUAL "build-install")
   fresh(${BUILD_DIR})
@@ -107,17 +191,19 @@ elseif(MODE STREQUAL "build-install")
   run(${CMAKE_COMMAND} --build ${BUILD_DIR} ${config_args})
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
       ${config_args})
+  check_headers()
 
 elseif(MODE STREQUAL "cmake-consumer")
   fresh(${BUILD_DIR})
-  set(args ${configure_args})
+  set(args ${configure_args} -DDERCMP_EXPECT_SHARED=${SHARED}
+      -DDERCMP_C99_CONSUMER=${C99_CONSUMER})
   if(PREFIX)
     list(APPEND args -DCMAKE_PREFIX_PATH=${PREFIX})
+  else()
+    list(APPEND args -DDERCMP_SOURCE_DIR=${DERCMP_SOURCE_DIR}
+         -DBUILD_SHARED_LIBS=${SHARED})
   endif()
-  if(DERCMP_SOURCE_DIR)
-    list(APPEND args -DDERCMP_SOURCE_DIR=${DERCMP_SOURCE_DIR})
-  endif()
-  run(${CMAKE_COMMAND} ${args} -S ${SOURCE_DIR} -B ${BUILD_DIR})
+  run(${CMAKE_COMMAND} ${args} -S ${CONSUMER_DIR} -B ${BUILD_DIR})
   if(PREFIX)
     # The package must come from PREFIX, not from anywhere else.
     file(STRINGS ${BUILD_DIR}/CMakeCache.txt dir REGEX "^dercmp_DIR:")
@@ -129,12 +215,14 @@ elseif(MODE STREQUAL "cmake-consumer")
     message(STATUS "dercmp_DIR is ${dir}")
   endif()
   run(${CMAKE_COMMAND} --build ${BUILD_DIR} ${config_args})
-  set(exe ${BUILD_DIR}/consumer)
-  if(NOT EXISTS ${exe})
-    set(exe ${BUILD_DIR}/${CONFIG}/consumer)
+  include(${BUILD_DIR}/programs-${CONFIG}.cmake)
+  run(${consumer_cxx})
+  check_links(${consumer_cxx})
+  run(${consumer_c99})
+  check_links(${consumer_c99})
+  if(NM)
+    check_plugins("${plugin_host}" ${plugins})
   endif()
-  run(${exe})
-  check_consumer_links(${exe})
   # While the major version is 0 a minor release may break the interface,
   # so this version must satisfy a request for its own major.minor and not
   # one for an earlier minor.
@@ -165,6 +253,19 @@ elseif(MODE STREQUAL "pkg-config")
   if(NOT version STREQUAL VERSION)
     message(FATAL_ERROR "pkg-config gives version '${version}', want ${VERSION}")
   endif()
+  run(${PKG_CONFIG} --cflags dercmp OUTPUT cflags)
+  string(STRIP "${cflags}" cflags)
+  message(STATUS "pkg-config --cflags dercmp: ${cflags}")
+  separate_arguments(cflags UNIX_COMMAND "${cflags}")
+  if(SHARED AND NOT "-DDERCMP_SHARED" IN_LIST cflags)
+    message(FATAL_ERROR "the shared library's Cflags lack -DDERCMP_SHARED")
+  endif()
+  if(NOT SHARED AND cflags MATCHES "DERCMP_SHARED")
+    message(FATAL_ERROR "the static library's Cflags define DERCMP_SHARED")
+  endif()
+  if(cflags MATCHES "DERCMP_BUILDING")
+    message(FATAL_ERROR "the Cflags define DERCMP_BUILDING, the library's own mark")
+  endif()
   run(${PKG_CONFIG} --cflags --libs dercmp OUTPUT flags)
   string(STRIP "${flags}" flags)
   message(STATUS "pkg-config --cflags --libs dercmp: ${flags}")
@@ -173,32 +274,41 @@ elseif(MODE STREQUAL "pkg-config")
     message(FATAL_ERROR "the flags do not point into ${PREFIX}")
   endif()
   separate_arguments(flags UNIX_COMMAND "${flags}")
-  set(exe ${BUILD_DIR}/consumer)
-  run(${C_COMPILER} -std=c99 -pedantic-errors -Wall -Wextra -Werror
-      ${SOURCE} ${flags} -o ${exe})
   set(ENV{LD_LIBRARY_PATH} ${PREFIX}/${LIBDIR})
+
+  set(exe ${BUILD_DIR}/consumer_c99)
+  run(${C_COMPILER} ${strict_c99} ${C99_CONSUMER} ${flags} -o ${exe})
   run(${exe})
-  check_consumer_links(${exe})
-  if(READELF)
-    elf_dynamic(${exe} needed soname)
-    if(needed MATCHES "libstdc\\+\\+")
-      message(FATAL_ERROR "a C program using dercmp needs libstdc++")
-    endif()
+  check_links(${exe} C_ONLY)
+
+  if(NM)
+    # The plugin as it is, inside `#pragma GCC visibility push(hidden)`,
+    # and with DERCMP_API defined by the plugin itself.
+    set(plugins "")
+    foreach(variant plain PUSH_HIDDEN OWN_API)
+      string(TOLOWER ${variant} name)
+      set(plugin ${BUILD_DIR}/libdercmp_plugin_${name}.so)
+      set(defs "")
+      if(NOT variant STREQUAL "plain")
+        set(defs -DDERCMP_PLUGIN_${variant})
+      endif()
+      run(${C_COMPILER} ${strict_c99} -fvisibility=hidden -fPIC -shared ${defs}
+          ${PLUGIN_DIR}/plugin.c ${flags} -o ${plugin})
+      list(APPEND plugins ${plugin})
+    endforeach()
+    set(host ${BUILD_DIR}/plugin_host)
+    set(dl "")
+    foreach(lib IN LISTS DL_LIBS)
+      list(APPEND dl -l${lib})
+    endforeach()
+    run(${C_COMPILER} ${PLUGIN_DIR}/plugin_host.c ${dl} -o ${host})
+    check_plugins(${host} ${plugins} C_ONLY)
   endif()
 
 elseif(MODE STREQUAL "symbols")
   set(lib ${PREFIX}/${LIBDIR}/libdercmp.so)
-  run(${NM} -D --defined-only ${lib} OUTPUT out)
-  string(REGEX MATCHALL "[^\n]+" lines "${out}")
-  set(names "")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^.* " "" name "${line}")
-    list(APPEND names ${name})
-  endforeach()
-  list(SORT names)
-  set(want der_ia5_string_cmp der_printable_string_cmp der_zelk_bit_string_cmp
-      der_zelk_bmp_string_cmp der_zelk_integer_cmp der_zelk_octet_string_cmp
-      der_zelk_oid_cmp der_zelk_universal_string_cmp)
+  exported_names(${lib} names)
+  set(want ${comparators})
   list(SORT want)
   message(STATUS "exported: ${names}")
   if(NOT names STREQUAL want)
@@ -213,8 +323,8 @@ elseif(MODE STREQUAL "symbols")
   if(NOT EXISTS ${PREFIX}/${LIBDIR}/${soname})
     message(FATAL_ERROR "${soname} is not installed in ${PREFIX}/${LIBDIR}")
   endif()
-  if(needed MATCHES "libstdc\\+\\+")
-    message(FATAL_ERROR "the library needs libstdc++: ${needed}")
+  if(needed MATCHES "libstdc\\+\\+|libc\\+\\+")
+    message(FATAL_ERROR "the library needs a C++ runtime: ${needed}")
   endif()
 
 else()
