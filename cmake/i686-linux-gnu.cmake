@@ -3,7 +3,8 @@
 # directly on an x86-64 Linux kernel without a 32-bit C library installed;
 # on other hosts set CMAKE_CROSSCOMPILING_EMULATOR to qemu-i386.
 #
-#   cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake \
+#   cmake --preset i686 (tree build-i686), or
+#   cmake -S . -B build-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/i686-linux-gnu.cmake \
 #         -DDERCMP_GTEST_SOURCE_DIR=/usr/src/googletest
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)

@@ -1,6 +1,7 @@
 # Cross build for s390x, a big-endian 64-bit host, with Debian's
 # g++-s390x-linux-gnu; test programs run under qemu-s390x (qemu-user).
 #
+#   cmake --preset s390x (tree build-s390x), or
 #   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake \
 #         -DDERCMP_GTEST_SOURCE_DIR=/usr/src/googletest
 set(CMAKE_SYSTEM_NAME Linux)
