@@ -61,3 +61,15 @@ run_preset() {
   build_preset "$1"
   test_preset "$@"
 }
+
+# wine_prefix NAME: creates the wine prefix of the Windows preset NAME
+# (build-NAME/wine, where cmake/x86_64-w64-mingw32.cmake runs the tests),
+# once and before ctest: wine takes several seconds to create it, longer
+# than GoogleTest's test discovery waits for a program.
+wine_prefix() {
+  local wine=wine start=$SECONDS
+  [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
+  WINEDEBUG=-all WINEPREFIX="$PWD/$(preset_dir "$1")/wine" "$wine" wineboot -i \
+    >/dev/null 2>&1 || { echo "--- $1: wineboot FAILED"; return 1; }
+  echo "--- $1: wine prefix made in $((SECONDS - start)) s"
+}

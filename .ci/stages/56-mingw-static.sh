@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The unit tests, the example and the fuzz corpus replay on Windows x86-64
+# with the static library: preset mingw-static (Debian's mingw-w64 posix
+# cross compiler, GoogleTest from source), run under wine through ctest.
+. "$(dirname "$0")/../lib.sh"
+scripts/install-deps cmake make g++-mingw-w64-x86-64-posix wine64 googletest libclang-rt-14-dev
+build_preset mingw-static
+wine_prefix mingw-static
+test_preset mingw-static
