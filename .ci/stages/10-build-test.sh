@@ -8,7 +8,9 @@ set -euo pipefail
 scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-config
 
 echo "--- quick start (README)"
-scripts/install-deps && cmake -S . -B build && cmake --build build -j && build/examples/dercmp_example
+# set -e does not stop at a failure inside an && list: check the list.
+scripts/install-deps && cmake -S . -B build && cmake --build build -j && build/examples/dercmp_example ||
+  { echo "--- quick start: FAILED"; exit 1; }
 ctest --test-dir build --output-on-failure
 
 for preset in clang-shared sanitize sanitize-clang; do
