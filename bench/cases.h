@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "baseline.h"
-#include "der_cmp.h"
+#include "der_cmp.hpp"
+#include "floor.h"
 
 namespace bench {
 
@@ -204,12 +204,13 @@ inline OidSet make_oids(size_t count, uint64_t seed) {
 // leading zero byte. Most CAs now issue 16 or 20 random bytes; older and
 // private CAs issue 8 to 15, and a quarter of the values come from CAs that
 // count up under a fixed prefix, so they share their first five bytes.
+// With `fixed` set, every value has that many bytes.
 struct SerialSet {
   std::vector<uint8_t> bytes;
   std::vector<zelk_integer> ints;
 };
 
-inline SerialSet make_serials(size_t count, uint64_t seed) {
+inline SerialSet make_serials(size_t count, uint64_t seed, size_t fixed = 0) {
   Rng rng(seed);
   SerialSet set;
   std::vector<size_t> start, len;
@@ -219,7 +220,8 @@ inline SerialSet make_serials(size_t count, uint64_t seed) {
                                         {0x6e, 0x8d, 0x40, 0x19, 0x00}};
   for (size_t i = 0; i < count; ++i) {
     uint32_t pick = rng.below(100);
-    size_t n = pick < 35   ? 16
+    size_t n = fixed       ? fixed
+               : pick < 35 ? 16
                : pick < 70 ? 19 + rng.below(2)
                            : 8 + rng.below(8);
     start.push_back(set.bytes.size());
@@ -248,26 +250,14 @@ inline SerialSet make_serials(size_t count, uint64_t seed) {
 constexpr uint64_t kOidSortSeed = 0x01d5;
 constexpr uint64_t kSerialSortSeed = 0x5e71;
 
-// Function objects rather than functions, so that std::sort calls the
-// comparator directly, not through a function pointer.
-struct OidLessOurs {
+// Ours sorts with dercmp::less; the floor with this, which calls it the same
+// way: directly, not through a function pointer.
+struct FloorLess {
   bool operator()(const zelk_oid &x, const zelk_oid &y) const {
-    return der_zelk_oid_cmp(&x, &y) < 0;
+    return floor_oid_cmp(&x, &y) < 0;
   }
-};
-struct OidLessFloor {
-  bool operator()(const zelk_oid &x, const zelk_oid &y) const {
-    return baseline_oid_cmp(&x, &y) < 0;
-  }
-};
-struct SerialLessOurs {
   bool operator()(const zelk_integer &x, const zelk_integer &y) const {
-    return der_zelk_integer_cmp(&x, &y) < 0;
-  }
-};
-struct SerialLessFloor {
-  bool operator()(const zelk_integer &x, const zelk_integer &y) const {
-    return baseline_integer_cmp(&x, &y) < 0;
+    return floor_integer_cmp(&x, &y) < 0;
   }
 };
 

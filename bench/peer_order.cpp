@@ -1,5 +1,5 @@
 // peer_order.cpp: where OpenSSL's comparators order values differently from
-// ours, shown on small values and checked, so that what the README says
+// ours, shown on small values and checked, so that what docs/peers.md says
 // about the peer stays true for the OpenSSL that the benchmarks link.
 // Prints one line per case, with both results; exits 1 if OpenSSL (or ours)
 // does not give the sign the line expects.
@@ -53,14 +53,14 @@ ASN1_OBJECT *oid(const char *text) {
 }  // namespace
 
 int main() {
-  const unsigned char ab[] = {'a', 'b'};
+  unsigned char ab[] = {'a', 'b'};
   zelk_octet_string o_ab = {2, ab};
   show("strings: same bytes, OCTET STRING vs IA5String",
        ASN1_STRING_cmp(str(V_ASN1_OCTET_STRING, ab, 2),
                        str(V_ASN1_IA5STRING, ab, 2)),
        -1, der_ia5_string_cmp(&o_ab, &o_ab), 0);
 
-  const unsigned char a0 = 0xa0, bf = 0xbf;
+  unsigned char a0 = 0xa0, bf = 0xbf;
   zelk_bit_string b3 = {3, &a0}, b8 = {8, &a0}, b3x = {3, &bf};
   show("bit strings: 0xA0 as 3 bits vs 0xA0 as 8 bits",
        ASN1_STRING_cmp(bits(a0, 5), bits(a0, 0)), 0,
@@ -69,13 +69,13 @@ int main() {
        ASN1_STRING_cmp(bits(a0, 5), bits(bf, 5)), -1,
        der_zelk_bit_string_cmp(&b3, &b3x), 0);
 
-  const unsigned char m5 = 5, m300[] = {0x01, 0x2c};
+  unsigned char m5 = 5, m300[] = {0x01, 0x2c};
   zelk_integer n5 = {1, &m5, 1}, n300 = {2, m300, 1};
   show("integers: -5 vs -300", ASN1_INTEGER_cmp(integer(-5), integer(-300)), 1,
        der_zelk_integer_cmp(&n5, &n300), -1);
 
-  const uint32_t a1[] = {1, 2, 128}, a2[] = {1, 2, 3, 4};
-  const uint32_t a3[] = {1, 2, 256}, a4[] = {1, 2, 1};
+  uint32_t a1[] = {1, 2, 128}, a2[] = {1, 2, 3, 4};
+  uint32_t a3[] = {1, 2, 256}, a4[] = {1, 2, 1};
   zelk_oid x1 = {3, a1}, x2 = {4, a2}, x3 = {3, a3}, x4 = {3, a4};
   show("OIDs: 1.2.128 vs 1.2.3.4 (3 DER bytes each)",
        OBJ_cmp(oid("1.2.128"), oid("1.2.3.4")), 1, der_zelk_oid_cmp(&x1, &x2),

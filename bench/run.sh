@@ -1,85 +1,71 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks, counts instructions per call, and writes
-# the tables and the plot into bench/results (and the tables into README.md,
-# between the bench:begin and bench:end markers).
+# Builds and runs the benchmarks, counts instructions under callgrind, checks
+# the instruction targets and writes the tables and the plot under the build
+# tree (BUILD_DIR/results). See bench/README.md.
 #
-# usage: bench/run.sh            (from anywhere)
-# Environment:
-#   BUILD_DIR   build directory (default: build-bench at the top)
-#   BENCH_CPU   CPU to pin the benchmark to with taskset (default: the last
-#               one; set it empty to not pin)
-#   REPS        repetitions of each benchmark (default 5); medians are used
-#   MIN_TIME    seconds per repetition of a per-call benchmark (default 0.05)
+# usage: bench/run.sh [--smoke] [--update-docs]
+#   --smoke        every benchmark once and briefly, small workloads, not
+#                  pinned (what CI runs)
+#   --update-docs  also write the tables and the plot into docs/
+# Environment: BUILD_DIR (default build-bench at the top of the checkout),
+# BENCH_CPU (CPU to pin to, default the last; empty: not pinned), REPS
+# (repetitions, default 5), MIN_TIME (seconds per repetition, default 0.05).
+# Exits non-zero when an instruction target or the peer-order check fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
-results=$root/bench/results
-reps=${REPS:-5}
-min_time=${MIN_TIME:-0.05}
-cpu=${BENCH_CPU-$(($(nproc) - 1))}
-
+smoke=0 docs=()
+for arg in "$@"; do
+  case $arg in
+    --smoke) smoke=1 ;;
+    --update-docs) docs=(--docs "$root/docs") ;;
+    *) echo "usage: $0 [--smoke] [--update-docs]" >&2; exit 2 ;;
+  esac
+done
 bash "$root/scripts/install-deps" cmake make g++ libbenchmark-dev libssl-dev \
-  valgrind binutils gnuplot-nox python3 util-linux
+  valgrind binutils python3 util-linux
 
-# Release, and a shared library: the way a distribution ships it and the
-# way the PLT check needs it. The floor is built the same way.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-  -DDERCMP_BENCH=ON -DDERCMP_TESTS=OFF -DDERCMP_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc)}" --target dercmp_bench dercmp_instr
-mkdir -p "$results"
+# The preset "bench": Release and a shared library, the way a distribution
+# ships it and what the PLT check looks at. The floor is built the same way.
+mkdir -p "$build"
+{ (cd "$root" && cmake --preset bench -B "$build") &&
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" \
+    --target dercmp_bench dercmp_instr dercmp_peer_order; } \
+  >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
+out=$build/results
+rm -rf "$out" && mkdir -p "$out"
+bin=$build/bench
 
-pin=()
-[ -n "$cpu" ] && pin=(taskset -c "$cpu")
-echo "== benchmarks (${pin[*]:-not pinned}, $reps repetitions, ${min_time}s each)"
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-"${pin[@]}" "$build/bench/dercmp_bench" \
-  --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" \
-  --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  --benchmark_out="$results/bench.json" --benchmark_out_format=json
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+echo "== where OpenSSL orders differently (docs/peers.md)"
+"$bin/dercmp_peer_order"
 
-echo "== instruction counts"
-instr_status=0
-bash "$root/bench/instr-count.sh" "$build" "$results/instr.md" \
-  >"$results/instr.log" 2>&1 || instr_status=$?
-cat "$results/instr.log"
-
-flags=$(sed -n 's/^CMAKE_CXX_FLAGS_RELEASE:[A-Z]*=//p' "$build/CMakeCache.txt")
-cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-{
-  echo "Machine: $(lscpu | sed -n 's/^Model name: *//p' | head -n 1)," \
-    "$(nproc) CPUs, $(uname -sr); pinned to CPU ${cpu:-none}."
-  echo "Compiler: $("$cxx" --version | head -n 1), Release flags \`$flags\`," \
-    "shared libraries (-fPIC, hidden visibility); libbenchmark" \
-    "$(dpkg-query -W -f='${Version}' libbenchmark-dev), OpenSSL" \
-    "$(dpkg-query -W -f='${Version}' libssl-dev)."
-  echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $reps repetitions of" \
-    "${min_time}s per benchmark, randomly interleaved; load average" \
-    "$load_before before and $load_after after."
-} >"$results/machine.md"
-
-grep -E '^instructions per call within|^(ok|MISS) +sort ' "$results/instr.log" \
-  >"$results/instr-summary.txt" || true
-python3 "$root/bench/report.py" "$results/bench.json" "$results" \
-  "$results/instr-summary.txt" >/dev/null
-gnuplot -e "dat='$results/ns.dat'; png='$results/ns-per-call.png'" \
-  "$root/bench/plot.gp"
-
-# Put the tables into README.md between the markers, if it has them.
-readme=$root/README.md
-if [ -f "$readme" ] && grep -q '<!-- bench:begin -->' "$readme"; then
-  python3 - "$readme" "$results/machine.md" "$results/summary.md" <<'PY'
-import sys
-readme, machine, summary = sys.argv[1:4]
-text = open(readme).read()
-head, rest = text.split("<!-- bench:begin -->", 1)
-_, tail = rest.split("<!-- bench:end -->", 1)
-body = open(machine).read().strip() + "\n\n" + open(summary).read().strip()
-open(readme, "w").write(head + "<!-- bench:begin -->\n" + body + "\n<!-- bench:end -->" + tail)
-PY
-  echo "README.md: tables updated"
+if [ $smoke = 1 ]; then
+  export DERCMP_BENCH_COUNT=20000
+  args=(--benchmark_min_time=0.001) sort_n=20000
+  pin=() reps=1 what="smoke run, not pinned"
+else
+  reps=${REPS:-5} sort_n=100000
+  cpu=${BENCH_CPU-$(($(nproc) - 1))}
+  pin=() && [ -n "$cpu" ] && pin=(taskset -c "$cpu")
+  args=(--benchmark_repetitions="$reps" --benchmark_min_time="${MIN_TIME:-0.05}"
+    --benchmark_enable_random_interleaving=true
+    --benchmark_report_aggregates_only=true)
+  what="$reps repetitions of ${MIN_TIME:-0.05} s, randomly interleaved, pinned to CPU ${cpu:-none}"
 fi
-cat "$results/machine.md" "$results/summary.md"
-echo "plot: $results/ns-per-call.png"
-exit "$instr_status"
+echo "== benchmarks ($what)"
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+"${pin[@]}" "$bin/dercmp_bench" "${args[@]}" --benchmark_out="$out/bench.json" \
+  --benchmark_out_format=json >"$out/bench.txt"
+echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
+  "before and $(cut -d' ' -f1-3 /proc/loadavg) after." >"$out/run.txt"
+
+echo "== instruction counts (callgrind)"
+valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
+  --toggle-collect='hash_*' --callgrind-out-file="$out/cg.out" \
+  "$bin/dercmp_instr" >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
+valgrind --tool=callgrind --branch-sim=yes --callgrind-out-file="$out/sort.out" \
+  "$bin/dercmp_instr" sort "$sort_n" >"$out/sort.log" 2>&1 ||
+  { cat "$out/sort.log"; exit 1; }
+
+python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
+echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"

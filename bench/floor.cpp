@@ -1,54 +1,51 @@
-// baseline.cpp: the floor, one function per comparator (see baseline.h).
+// floor.cpp: one function per comparator (see floor.h).
 //
 // Each body is written out in full rather than shared through helpers, so
 // that what is measured is visibly the count check and one memcmp. The only
 // extra is the zero-length test in front of memcmp: an empty value may have
 // a null data pointer, which memcmp does not accept even for a zero count.
 
-#include "baseline.h"
+#include "floor.h"
 
 #include <cstddef>
 #include <cstring>
 
 extern "C" {
 
-int baseline_octet_string_cmp(const zelk_octet_string *a,
-                              const zelk_octet_string *b) {
+int floor_octet_string_cmp(const zelk_octet_string *a,
+                           const zelk_octet_string *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
 }
 
-int baseline_printable_string_cmp(const zelk_printable_string *a,
-                                  const zelk_printable_string *b) {
+int floor_printable_string_cmp(const zelk_printable_string *a,
+                               const zelk_printable_string *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
 }
 
-int baseline_ia5_string_cmp(const zelk_ia5_string *a,
-                            const zelk_ia5_string *b) {
+int floor_ia5_string_cmp(const zelk_ia5_string *a, const zelk_ia5_string *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
 }
 
-int baseline_oid_cmp(const zelk_oid *a, const zelk_oid *b) {
+int floor_oid_cmp(const zelk_oid *a, const zelk_oid *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, size_t{a->length} * 4);
 }
 
-int baseline_bmp_string_cmp(const zelk_bmp_string *a,
-                            const zelk_bmp_string *b) {
+int floor_bmp_string_cmp(const zelk_bmp_string *a, const zelk_bmp_string *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, size_t{a->length} * 2);
 }
 
-int baseline_universal_string_cmp(const zelk_universal_string *a,
-                                  const zelk_universal_string *b) {
+int floor_universal_string_cmp(const zelk_universal_string *a,
+                               const zelk_universal_string *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, size_t{a->length} * 4);
 }
 
-int baseline_bit_string_cmp(const zelk_bit_string *a,
-                            const zelk_bit_string *b) {
+int floor_bit_string_cmp(const zelk_bit_string *a, const zelk_bit_string *b) {
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   size_t whole = a->length >> 3;
   int r = whole == 0 ? 0 : memcmp(a->data, b->data, whole);
@@ -58,7 +55,7 @@ int baseline_bit_string_cmp(const zelk_bit_string *a,
   return (a->data[whole] >> s) - (b->data[whole] >> s);
 }
 
-int baseline_integer_cmp(const zelk_integer *a, const zelk_integer *b) {
+int floor_integer_cmp(const zelk_integer *a, const zelk_integer *b) {
   if (a->negative != b->negative) return b->negative - a->negative;
   if (a->length != b->length) return static_cast<int>(a->length - b->length);
   return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);

@@ -1,15 +1,16 @@
-// bench_cmp.cpp: each comparator beside its floor, raw memcmp and OpenSSL.
+// bench.cpp: each comparator beside its floor, raw memcmp and OpenSSL.
 //
 // Names are type/shape/impl/count, with impl one of
 //   ours     the library, linked as a user links it;
-//   floor    the same-shape baseline from its own library (baseline.h);
+//   floor    the least code the contract allows, from its own library;
 //   memcmp   memcmp alone on the same bytes, through a pointer that the
 //            compiler cannot see through, so it is a real call as well;
 //   peer     OpenSSL's comparator on the same values.
 // The count is in elements of the type; for bit strings it is the bytes of
 // the array, holding 8 * count - 3 bits. The "bytes" counter is what one
 // side of a call compares. Then sort/<workload>/<impl> sorts a million
-// records with std::sort.
+// records with std::sort, and map/<build|probe>/<ours|string> fills and
+// probes a std::unordered_map of a million 20-byte serial numbers.
 
 #include <benchmark/benchmark.h>
 #include <openssl/asn1.h>
@@ -20,11 +21,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "baseline.h"
 #include "cases.h"
-#include "der_cmp.h"
 
 namespace {
 
@@ -74,12 +74,9 @@ ASN1_STRING *peer_string(int type, const void *bytes, size_t n) {
   return s;
 }
 
-ASN1_BIT_STRING *peer_bits(const uint8_t *bytes, size_t n) {
+ASN1_BIT_STRING *peer_bits(uint8_t *bytes, size_t n) {
   ASN1_BIT_STRING *s = ASN1_BIT_STRING_new();
-  if (!s || !ASN1_BIT_STRING_set(s, const_cast<uint8_t *>(bytes),
-                                 static_cast<int>(n))) {
-    abort();
-  }
+  if (!s || !ASN1_BIT_STRING_set(s, bytes, static_cast<int>(n))) abort();
   // How a decoder records three unused bits in the final byte.
   s->flags = ASN1_STRING_FLAG_BITS_LEFT | 3;
   return s;
@@ -156,8 +153,8 @@ void register_counted(const char *type, Kind kind, int peer_type) {
             peer.c_str(), bm_cmp<ASN1_OBJECT, OBJ_cmp>, pa, pb,
             s == Shape::kCountDiff ? 0 : static_cast<size_t>(OBJ_length(pa)));
       } else if (kind == Kind::kBits) {
-        auto *ul = reinterpret_cast<const uint8_t *>(l);
-        auto *ur = reinterpret_cast<const uint8_t *>(r);
+        auto *ul = reinterpret_cast<uint8_t *>(c->p.left.data());
+        auto *ur = reinterpret_cast<uint8_t *>(c->p.right.data());
         benchmark::RegisterBenchmark(
             peer.c_str(), bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
             peer_bits(ul, nl), peer_bits(ur, nr), bytes);
@@ -194,13 +191,18 @@ void bm_sort(benchmark::State &st, const std::vector<T> *input, Less less) {
   st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * input->size()));
 }
 
+// A full-size sort or map pass takes tens of milliseconds: give each
+// repetition a few of them whatever --benchmark_min_time says for the
+// per-call ones. A smoke run's small workloads take what it says.
+bool g_full_size = true;
+void slow(benchmark::internal::Benchmark *b) {
+  b->Unit(benchmark::kMillisecond);
+  if (g_full_size) b->MinTime(0.3);
+}
+
 template <class T, class Less>
 void register_sort(const char *name_, const std::vector<T> *input, Less less) {
-  // A sort takes tens of milliseconds: give each repetition a few of them
-  // whatever --benchmark_min_time says for the per-call benchmarks.
-  benchmark::RegisterBenchmark(name_, bm_sort<T, Less>, input, less)
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(0.3);
+  slow(benchmark::RegisterBenchmark(name_, bm_sort<T, Less>, input, less));
 }
 
 // The floor must sort exactly as we do, or the sort times would compare
@@ -224,12 +226,8 @@ void register_sorts(size_t count) {
   auto *serials = keep(
       new bench::SerialSet(bench::make_serials(count, bench::kSerialSortSeed)));
 
-  auto oid_ours = bench::OidLessOurs();
-  auto oid_floor = bench::OidLessFloor();
-  auto int_ours = bench::SerialLessOurs();
-  auto int_floor = bench::SerialLessFloor();
-  check_same_order("oid", oids->oids, oid_ours, oid_floor);
-  check_same_order("serial", serials->ints, int_ours, int_floor);
+  check_same_order("oid", oids->oids, dercmp::less(), bench::FloorLess());
+  check_same_order("serial", serials->ints, dercmp::less(), bench::FloorLess());
 
   // What an OpenSSL user holds: pointers to objects made from the same
   // values. For a like-for-like view, ours also sorts pointers to records.
@@ -248,8 +246,8 @@ void register_sorts(size_t count) {
   auto *int_ptrs = keep(new std::vector<const zelk_integer *>());
   for (const zelk_integer &z : serials->ints) int_ptrs->push_back(&z);
 
-  register_sort("sort/oid/ours", &oids->oids, oid_ours);
-  register_sort("sort/oid/floor", &oids->oids, oid_floor);
+  register_sort("sort/oid/ours", &oids->oids, dercmp::less());
+  register_sort("sort/oid/floor", &oids->oids, bench::FloorLess());
   register_sort("sort/oid/ours-ptr", oid_ptrs,
                 [](const zelk_oid *x, const zelk_oid *y) {
                   return der_zelk_oid_cmp(x, y) < 0;
@@ -258,8 +256,8 @@ void register_sorts(size_t count) {
                 [](const ASN1_OBJECT *x, const ASN1_OBJECT *y) {
                   return OBJ_cmp(x, y) < 0;
                 });
-  register_sort("sort/serial/ours", &serials->ints, int_ours);
-  register_sort("sort/serial/floor", &serials->ints, int_floor);
+  register_sort("sort/serial/ours", &serials->ints, dercmp::less());
+  register_sort("sort/serial/floor", &serials->ints, bench::FloorLess());
   register_sort("sort/serial/ours-ptr", int_ptrs,
                 [](const zelk_integer *x, const zelk_integer *y) {
                   return der_zelk_integer_cmp(x, y) < 0;
@@ -270,37 +268,116 @@ void register_sorts(size_t count) {
                 });
 }
 
+// Hash map: the same serial numbers as records keyed with dercmp::hash and
+// dercmp::equal_to, and as std::string keyed with std::hash, which is what a
+// program would otherwise do (and, at 20 bytes, past the short-string
+// buffer, a heap block per key). Building times inserting every value into
+// an empty map (tearing it down is not timed); probing looks every value up
+// in the built map in a shuffled order, from keys in storage of their own.
+using OursMap =
+    std::unordered_map<zelk_integer, uint32_t, dercmp::hash, dercmp::equal_to>;
+using StringMap = std::unordered_map<std::string, uint32_t>;
+
+template <class Map, class Key>
+void bm_map_build(benchmark::State &st, const std::vector<Key> *keys) {
+  for (auto _ : st) {
+    Map m;
+    for (size_t i = 0; i < keys->size(); ++i) {
+      m.emplace((*keys)[i], static_cast<uint32_t>(i));
+    }
+    if (m.size() != keys->size()) abort();  // the values are distinct
+    st.PauseTiming();
+    Map().swap(m);
+    st.ResumeTiming();
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * keys->size()));
+}
+
+template <class Map, class Key>
+void bm_map_probe(benchmark::State &st, const Map *map,
+                  const std::vector<Key> *probes) {
+  for (auto _ : st) {
+    size_t found = 0;
+    for (const Key &k : *probes) found += map->count(k);
+    if (found != probes->size()) abort();
+  }
+  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * probes->size()));
+}
+
+template <class T>
+std::vector<T> shuffled(std::vector<T> v, uint64_t seed) {
+  bench::Rng rng(seed);
+  for (size_t i = v.size(); i > 1; --i) {
+    std::swap(v[i - 1], v[rng.below(static_cast<uint32_t>(i))]);
+  }
+  return v;
+}
+
+void register_maps(size_t count) {
+  constexpr uint64_t kSeed = 0x4a5b;
+  auto *stored =
+      keep(new bench::SerialSet(bench::make_serials(count, kSeed, 20)));
+  // The same values again in a buffer of their own, for the probes.
+  auto *probed =
+      keep(new bench::SerialSet(bench::make_serials(count, kSeed, 20)));
+  auto *strings = keep(new std::vector<std::string>());
+  for (const zelk_integer &z : stored->ints) {
+    strings->emplace_back(reinterpret_cast<const char *>(z.data), z.length);
+  }
+  auto *ours = keep(new OursMap());
+  auto *theirs = keep(new StringMap());
+  for (uint32_t i = 0; i < count; ++i) {
+    ours->emplace(stored->ints[i], i);
+    theirs->emplace((*strings)[i], i);
+  }
+  auto *ours_probes =
+      keep(new std::vector<zelk_integer>(shuffled(probed->ints, kSeed)));
+  auto *string_probes =
+      keep(new std::vector<std::string>(shuffled(*strings, kSeed)));
+  slow(benchmark::RegisterBenchmark(
+      "map/build/ours", bm_map_build<OursMap, zelk_integer>, &stored->ints));
+  slow(benchmark::RegisterBenchmark(
+      "map/build/string", bm_map_build<StringMap, std::string>, strings));
+  slow(benchmark::RegisterBenchmark("map/probe/ours",
+                                    bm_map_probe<OursMap, zelk_integer>, ours,
+                                    ours_probes));
+  slow(benchmark::RegisterBenchmark("map/probe/string",
+                                    bm_map_probe<StringMap, std::string>,
+                                    theirs, string_probes));
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  // DERCMP_BENCH_SORT_COUNT shrinks the sort workloads for a smoke run.
-  size_t sort_count = 1000000;
-  if (const char *env = getenv("DERCMP_BENCH_SORT_COUNT")) {
-    sort_count = strtoul(env, nullptr, 10);
+  // DERCMP_BENCH_COUNT shrinks the sort and map workloads for a smoke run.
+  size_t count = 1000000;
+  if (const char *env = getenv("DERCMP_BENCH_COUNT")) {
+    count = strtoul(env, nullptr, 10);
   }
+  g_full_size = count >= 100000;
   register_counted<zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,
-                   baseline_octet_string_cmp>("octet", Kind::kPlain,
-                                              V_ASN1_OCTET_STRING);
+                   floor_octet_string_cmp>("octet", Kind::kPlain,
+                                           V_ASN1_OCTET_STRING);
   register_counted<zelk_printable_string, uint8_t, der_printable_string_cmp,
-                   baseline_printable_string_cmp>("printable", Kind::kPlain,
-                                                  V_ASN1_PRINTABLESTRING);
+                   floor_printable_string_cmp>("printable", Kind::kPlain,
+                                               V_ASN1_PRINTABLESTRING);
   register_counted<zelk_ia5_string, uint8_t, der_ia5_string_cmp,
-                   baseline_ia5_string_cmp>("ia5", Kind::kPlain,
-                                            V_ASN1_IA5STRING);
-  register_counted<zelk_oid, uint32_t, der_zelk_oid_cmp, baseline_oid_cmp>(
+                   floor_ia5_string_cmp>("ia5", Kind::kPlain, V_ASN1_IA5STRING);
+  register_counted<zelk_oid, uint32_t, der_zelk_oid_cmp, floor_oid_cmp>(
       "oid", Kind::kOid, 0);
   register_counted<zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,
-                   baseline_bmp_string_cmp>("bmp", Kind::kPlain,
-                                            V_ASN1_BMPSTRING);
+                   floor_bmp_string_cmp>("bmp", Kind::kPlain, V_ASN1_BMPSTRING);
   register_counted<zelk_universal_string, uint32_t,
-                   der_zelk_universal_string_cmp,
-                   baseline_universal_string_cmp>("universal", Kind::kPlain,
-                                                  V_ASN1_UNIVERSALSTRING);
+                   der_zelk_universal_string_cmp, floor_universal_string_cmp>(
+      "universal", Kind::kPlain, V_ASN1_UNIVERSALSTRING);
   register_counted<zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,
-                   baseline_bit_string_cmp>("bit", Kind::kBits, 0);
+                   floor_bit_string_cmp>("bit", Kind::kBits, 0);
   register_counted<zelk_integer, uint8_t, der_zelk_integer_cmp,
-                   baseline_integer_cmp>("integer", Kind::kInteger, 0);
-  if (sort_count > 0) register_sorts(sort_count);
+                   floor_integer_cmp>("integer", Kind::kInteger, 0);
+  if (count > 0) {
+    register_sorts(count);
+    register_maps(count);
+  }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
