@@ -42,7 +42,7 @@ set_target_properties(consumer PROPERTIES CXX_STANDARD 20
 target_compile_options(consumer PRIVATE ${strict_cxx})
 
 if(NOT DERCMP_C99_CONSUMER)
-  set(DERCMP_C99_CONSUMER ${CMAKE_CURRENT_LIST_DIR}/consumer.c)
+  set(DERCMP_C99_CONSUMER ${CMAKE_CURRENT_LIST_DIR}/../c_api_test.c)
 endif()
 add_executable(consumer_c99 ${DERCMP_C99_CONSUMER})
 target_link_libraries(consumer_c99 PRIVATE dercmp::dercmp)
