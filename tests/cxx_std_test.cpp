@@ -40,7 +40,7 @@ extern "C" {
 // stand-ins exactly when the header left the real ones out.
 namespace dercmp_absent {
 struct hash {};
-constexpr int compare = 0;
+extern const int compare;  // Named in decltype only.
 }  // namespace dercmp_absent
 namespace dercmp {
 using namespace ::dercmp_absent;

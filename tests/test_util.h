@@ -23,6 +23,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// Left over from 16-bit Windows, defined empty: they would swallow any
+// identifier of that name in a file that includes this header.
+#undef far
+#undef near
 #else
 #include <sys/mman.h>
 #include <unistd.h>
