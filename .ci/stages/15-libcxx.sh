@@ -5,7 +5,8 @@
 # settings.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-scripts/install-deps cmake make clang libc++-14-dev libc++abi-14-dev googletest
+scripts/install-deps cmake make clang libc++-14-dev libc++abi-14-dev googletest \
+  libclang-rt-14-dev
 build_preset libcxx
 # The test programs must really run on libc++, not on libstdc++.
 dir=$(preset_dir libcxx)
