@@ -54,7 +54,7 @@ static void check_records(void) {
   zelk_bit_string bs1 = {3, bits}, bs2 = {3, bits + 1};
   zelk_integer minus_one = {1, ab, 1}, plus_one = {1, ab, 0};
   zelk_bmp_string bm = {1, bmp};
-  zelk_universal_string us = {1, uni};
+  zelk_universal_string us = {1, uni}, no_chars = {0, NULL};
   int r;
 
   oids[0].length = 4;
@@ -79,6 +79,10 @@ static void check_records(void) {
   check(r == 0, "bmp: a value equals itself", r);
   r = der_zelk_universal_string_cmp(&us, &us);
   check(r == 0, "universal: a value equals itself", r);
+  r = der_zelk_universal_string_cmp(&us, &no_chars);
+  check(r == 1, "universal: 1 character vs an empty value with NULL data", r);
+  r = der_zelk_integer_cmp(&plus_one, &minus_one);
+  check(r == 1, "integer: +1 orders after -1", r);
 
   /* Count first: the two-arc OID sorts first; the four-arc ones follow. */
   qsort(oids, 3, sizeof oids[0], by_oid);
