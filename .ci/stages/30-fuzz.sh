@@ -5,29 +5,20 @@
 # line and branch of lib/der_cmp.cpp. 3. A fuzz run of FUZZ_SECONDS (60)
 # seconds from the corpus; any finding fails the stage.
 set -euo pipefail
+. "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make clang libclang-rt-14-dev llvm
-jobs="${JOBS:-2}"
 seconds="${FUZZ_SECONDS:-60}"
 
-b=build-fuzz
-rm -rf "$b" && mkdir -p "$b"
-echo "--- build: libFuzzer target and replay, clang, address,undefined"
-CC=clang CXX=clang++ cmake -S . -B "$b" -DDERCMP_FUZZ=ON -DDERCMP_TESTS=OFF \
-  -DDERCMP_EXAMPLES=OFF -DDERCMP_SANITIZE=address,undefined \
-  -DDERCMP_WERROR=ON
-cmake --build "$b" -j "$jobs" >"$b/build.log" || { cat "$b/build.log"; exit 1; }
+# Preset fuzz: the libFuzzer target and the replay, clang, address,undefined;
+# its tests run the corpus through both.
 echo "--- corpus replay ($(ls fuzz/corpus | wc -l) seeds)"
-(cd "$b" && ctest --output-on-failure)
+run_preset fuzz
+b=$(preset_dir fuzz)
 
-c=build-fuzz-cov
-rm -rf "$c" && mkdir -p "$c"
+# Preset fuzz-cov: the replay built for source-based coverage.
+build_preset fuzz-cov dercmp_fuzz_replay
+c=$(preset_dir fuzz-cov)
 echo "--- coverage of lib/der_cmp.cpp by the corpus"
-flags="-fprofile-instr-generate -fcoverage-mapping"
-CC=clang CXX=clang++ cmake -S . -B "$c" -DDERCMP_FUZZ=ON -DDERCMP_TESTS=OFF \
-  -DDERCMP_EXAMPLES=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_CXX_FLAGS="$flags"
-cmake --build "$c" -j "$jobs" --target dercmp_fuzz_replay >"$c/build.log" ||
-  { cat "$c/build.log"; exit 1; }
 LLVM_PROFILE_FILE="$c/replay.profraw" "$c/fuzz/dercmp_fuzz_replay" fuzz/corpus
 llvm-profdata merge -o "$c/replay.profdata" "$c/replay.profraw"
 llvm-cov report "$c/fuzz/dercmp_fuzz_replay" -instr-profile="$c/replay.profdata" \
