@@ -5,6 +5,8 @@
 # enforces the instruction targets and the PLT check under callgrind. No
 # timing is judged here; the instruction counts are exact, so their targets
 # are. bench/run.sh installs what it needs with scripts/install-deps.
+# bench/run.sh configures and builds preset bench in build-bench itself
+# (BUILD_DIR may move it), the tree that run_preset would use.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
+. "$(dirname "$0")/../lib.sh"
 bash bench/run.sh --smoke
