@@ -1,16 +1,17 @@
 // bench.cpp: each comparator beside its floor, raw memcmp and OpenSSL.
 //
-// Names are type/shape/impl/count, with impl one of
+// type/shape/impl/count times one call, with impl one of
 //   ours     the library, linked as a user links it;
 //   floor    the least code the contract allows, from its own library;
 //   memcmp   memcmp alone on the same bytes, through a pointer that the
 //            compiler cannot see through, so it is a real call as well;
 //   peer     OpenSSL's comparator on the same values.
-// The count is in elements of the type; for bit strings it is the bytes of
-// the array, holding 8 * count - 3 bits. The "bytes" counter is what one
-// side of a call compares. Then sort/<workload>/<impl> sorts a million
-// records with std::sort, and map/<build|probe>/<ours|string> fills and
-// probes a std::unordered_map of a million 20-byte serial numbers.
+// The count is in elements; for bit strings it is the bytes of the array,
+// holding 8 * count - 3 bits. The "bytes" counter is what one side of a call
+// compares. sort/<workload>/<impl> sorts a million records with std::sort;
+// map/<build|probe>/<ours|string> fills and probes a std::unordered_map of a
+// million 20-byte serial numbers. Everything a benchmark points into is made
+// before any runs and is never freed.
 
 #include <benchmark/benchmark.h>
 #include <openssl/asn1.h>
@@ -19,8 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -28,15 +29,13 @@
 
 namespace {
 
-using bench::Case;
 using bench::Kind;
 using bench::Shape;
 
-// Loaded once per benchmark into a local: the compiler cannot know where it
-// points, so every use is an indirect call into the C library.
+// Read once per benchmark: the compiler cannot know where it points, so
+// every use is an indirect call into the C library.
 int (*volatile g_memcmp)(const void *, const void *, size_t) = memcmp;
 
-// One comparison per iteration: ours, the floor or the peer.
 template <class Rec, int (*Fn)(const Rec *, const Rec *)>
 void bm_cmp(benchmark::State &st, const Rec *a, const Rec *b, size_t bytes) {
   for (auto _ : st) {
@@ -44,8 +43,7 @@ void bm_cmp(benchmark::State &st, const Rec *a, const Rec *b, size_t bytes) {
     benchmark::DoNotOptimize(r);
   }
   st.counters["bytes"] = static_cast<double>(bytes);
-  if (bytes)
-    st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
 void bm_memcmp(benchmark::State &st, const void *a, const void *b,
@@ -59,136 +57,69 @@ void bm_memcmp(benchmark::State &st, const void *a, const void *b,
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
 }
 
-// Everything the benchmarks point into lives until the program ends.
-std::vector<std::shared_ptr<void>> g_keep;
-
-template <class T>
-T *keep(T *p) {
-  g_keep.emplace_back(p, [](void *q) { delete static_cast<T *>(q); });
-  return p;
-}
-
+// An OpenSSL string (an ASN1_INTEGER is one too) holding `n` bytes; a bit
+// string records three unused bits in its final byte, as a decoder would.
 ASN1_STRING *peer_string(int type, const void *bytes, size_t n) {
   ASN1_STRING *s = ASN1_STRING_type_new(type);
   if (!s || !ASN1_STRING_set(s, bytes, static_cast<int>(n))) abort();
+  if (type == V_ASN1_BIT_STRING) s->flags = ASN1_STRING_FLAG_BITS_LEFT | 3;
   return s;
 }
 
-ASN1_BIT_STRING *peer_bits(uint8_t *bytes, size_t n) {
-  ASN1_BIT_STRING *s = ASN1_BIT_STRING_new();
-  if (!s || !ASN1_BIT_STRING_set(s, bytes, static_cast<int>(n))) abort();
-  // How a decoder records three unused bits in the final byte.
-  s->flags = ASN1_STRING_FLAG_BITS_LEFT | 3;
-  return s;
-}
-
-ASN1_INTEGER *peer_integer(const uint8_t *bytes, size_t n) {
-  ASN1_INTEGER *s = ASN1_INTEGER_new();
-  if (!s || !ASN1_STRING_set(s, bytes, static_cast<int>(n))) abort();
-  return s;
-}
-
-// The DER content of the arcs, each as base-128 digits; the benchmark arcs
-// all take four. (The first two arcs are not merged: OBJ_cmp does not look
-// at what the bytes mean, only at their count and order.)
-std::vector<unsigned char> der_arcs(const uint32_t *arcs, size_t n) {
-  std::vector<unsigned char> out;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char tmp[5];
-    int k = 0;
-    uint32_t v = arcs[i];
-    do {
-      tmp[k++] = static_cast<unsigned char>(v & 0x7f);
-      v >>= 7;
-    } while (v);
-    while (k > 1) out.push_back(static_cast<unsigned char>(tmp[--k] | 0x80));
-    out.push_back(tmp[0]);
-  }
-  return out;
-}
-
+// An OpenSSL object whose DER content is the arcs as base-128 digits. (The
+// first two arcs are not merged: OBJ_cmp only looks at the bytes' count and
+// order, not at what they mean.)
 ASN1_OBJECT *peer_oid(const uint32_t *arcs, size_t n) {
-  std::vector<unsigned char> der = der_arcs(arcs, n);
+  std::vector<unsigned char> der;
+  for (size_t i = 0; i < n; ++i) {
+    int digits = 1;
+    while (digits < 5 && arcs[i] >> (7 * digits)) ++digits;
+    for (int d = digits - 1; d >= 0; --d) {
+      der.push_back(static_cast<unsigned char>((arcs[i] >> (7 * d) & 0x7f) |
+                                               (d ? 0x80 : 0)));
+    }
+  }
   ASN1_OBJECT *o = ASN1_OBJECT_create(
       NID_undef, der.data(), static_cast<int>(der.size()), nullptr, nullptr);
   if (!o) abort();
   return o;
 }
 
-std::string name(const char *type, Shape s, const char *impl, size_t n) {
-  return std::string(type) + "/" + bench::shape_name(s) + "/" + impl + "/" +
-         std::to_string(n);
-}
-
-// Registers ours, floor, memcmp (equal counts only) and the peer for one
-// counted-array type.
+// Registers ours, the floor, memcmp (equal counts only) and the peer for one
+// record type, at every size and shape.
 template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
           int (*Floor)(const Rec *, const Rec *)>
 void register_counted(const char *type, Kind kind, int peer_type) {
   for (size_t n : bench::sizes_for(kind == Kind::kBits ? 1 : sizeof(Elem))) {
     for (Shape s : bench::kShapes) {
-      auto *c =
-          keep(new Case<Rec, Elem>(bench::make_case<Rec, Elem>(n, s, kind)));
+      auto *c = new auto(bench::make_case<Rec, Elem>(n, s, kind));
       size_t bytes = s == Shape::kCountDiff ? 0 : n * sizeof(Elem);
-      const Rec *a = &c->a, *b = &c->b;
-      benchmark::RegisterBenchmark(name(type, s, "ours", n).c_str(),
-                                   bm_cmp<Rec, Ours>, a, b, bytes);
-      benchmark::RegisterBenchmark(name(type, s, "floor", n).c_str(),
-                                   bm_cmp<Rec, Floor>, a, b, bytes);
+      std::string name = std::string(type) + "/" + bench::shape_name(s) + "/";
+      auto reg = [&](const char *impl, auto fn, auto... args) {
+        benchmark::RegisterBenchmark(
+            (name + impl + "/" + std::to_string(n)).c_str(), fn, args...);
+      };
+      reg("ours", bm_cmp<Rec, Ours>, &c->a, &c->b, bytes);
+      reg("floor", bm_cmp<Rec, Floor>, &c->a, &c->b, bytes);
       if (s != Shape::kCountDiff) {
-        benchmark::RegisterBenchmark(name(type, s, "memcmp", n).c_str(),
-                                     bm_memcmp, c->p.left.data(),
-                                     c->p.right.data(), bytes);
+        reg("memcmp", bm_memcmp, c->left.data(), c->right.data(), bytes);
       }
-      const Elem *l = c->p.left.data(), *r = c->p.right.data();
-      size_t nl = c->p.left.size() * sizeof(Elem);
-      size_t nr = c->p.right.size() * sizeof(Elem);
-      std::string peer = name(type, s, "peer", n);
-      if (kind == Kind::kOid) {
-        ASN1_OBJECT *pa =
-            peer_oid(reinterpret_cast<const uint32_t *>(l), c->p.left.size());
-        ASN1_OBJECT *pb =
-            peer_oid(reinterpret_cast<const uint32_t *>(r), c->p.right.size());
-        benchmark::RegisterBenchmark(
-            peer.c_str(), bm_cmp<ASN1_OBJECT, OBJ_cmp>, pa, pb,
-            s == Shape::kCountDiff ? 0 : static_cast<size_t>(OBJ_length(pa)));
-      } else if (kind == Kind::kBits) {
-        auto *ul = reinterpret_cast<uint8_t *>(c->p.left.data());
-        auto *ur = reinterpret_cast<uint8_t *>(c->p.right.data());
-        benchmark::RegisterBenchmark(
-            peer.c_str(), bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
-            peer_bits(ul, nl), peer_bits(ur, nr), bytes);
-      } else if (kind == Kind::kInteger) {
-        auto *ul = reinterpret_cast<const uint8_t *>(l);
-        auto *ur = reinterpret_cast<const uint8_t *>(r);
-        benchmark::RegisterBenchmark(
-            peer.c_str(), bm_cmp<ASN1_INTEGER, ASN1_INTEGER_cmp>,
-            peer_integer(ul, nl), peer_integer(ur, nr), bytes);
+      const auto &l = c->left, &r = c->right;
+      if constexpr (std::is_same<Rec, zelk_oid>::value) {
+        ASN1_OBJECT *pa = peer_oid(c->a.data, l.size());
+        reg("peer", bm_cmp<ASN1_OBJECT, OBJ_cmp>, pa,
+            peer_oid(c->b.data, r.size()),
+            bytes ? static_cast<size_t>(OBJ_length(pa)) : 0);
       } else {
-        benchmark::RegisterBenchmark(peer.c_str(),
-                                     bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
-                                     peer_string(peer_type, l, nl),
-                                     peer_string(peer_type, r, nr), bytes);
+        auto cmp = kind == Kind::kInteger
+                       ? bm_cmp<ASN1_STRING, ASN1_INTEGER_cmp>
+                       : bm_cmp<ASN1_STRING, ASN1_STRING_cmp>;
+        reg("peer", cmp,
+            peer_string(peer_type, l.data(), l.size() * sizeof(Elem)),
+            peer_string(peer_type, r.data(), r.size() * sizeof(Elem)), bytes);
       }
     }
   }
-}
-
-// Sorting: the unsorted input is copied into the work array with the timer
-// paused, so only std::sort is timed. Pausing costs well under a
-// microsecond, against a sort of tens of milliseconds.
-template <class T, class Less>
-void bm_sort(benchmark::State &st, const std::vector<T> *input, Less less) {
-  std::vector<T> work(input->size());
-  for (auto _ : st) {
-    st.PauseTiming();
-    std::copy(input->begin(), input->end(), work.begin());
-    st.ResumeTiming();
-    std::sort(work.begin(), work.end(), less);
-    benchmark::DoNotOptimize(work.data());
-    benchmark::ClobberMemory();
-  }
-  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * input->size()));
 }
 
 // A full-size sort or map pass takes tens of milliseconds: give each
@@ -200,113 +131,110 @@ void slow(benchmark::internal::Benchmark *b) {
   if (g_full_size) b->MinTime(0.3);
 }
 
+// Sorting: the unsorted input is copied into the work array with the timer
+// paused (well under a microsecond, against a sort of milliseconds), so
+// only std::sort is timed.
 template <class T, class Less>
-void register_sort(const char *name_, const std::vector<T> *input, Less less) {
-  slow(benchmark::RegisterBenchmark(name_, bm_sort<T, Less>, input, less));
+void register_sort(const char *name, const std::vector<T> &input, Less less) {
+  slow(benchmark::RegisterBenchmark(name, [=](benchmark::State &st) {
+    std::vector<T> work(input.size());
+    for (auto _ : st) {
+      st.PauseTiming();
+      std::copy(input.begin(), input.end(), work.begin());
+      st.ResumeTiming();
+      std::sort(work.begin(), work.end(), less);
+      benchmark::ClobberMemory();
+    }
+  }));
 }
 
-// The floor must sort exactly as we do, or the sort times would compare
+// The floor must sort exactly as we do, or the two sorts would do
 // different work. Checked once, before anything is timed.
-template <class T, class A, class B>
-void check_same_order(const char *what, const std::vector<T> &input, A a, B b) {
+template <class T>
+void check_same_order(const char *what, const std::vector<T> &input) {
   std::vector<T> x = input, y = input;
-  std::sort(x.begin(), x.end(), a);
-  std::sort(y.begin(), y.end(), b);
-  for (size_t i = 0; i < x.size(); ++i) {
-    if (memcmp(&x[i], &y[i], sizeof(T)) != 0) {
-      fprintf(stderr, "%s: the floor sorts differently at %zu\n", what, i);
-      exit(1);
-    }
+  std::sort(x.begin(), x.end(), dercmp::less());
+  std::sort(y.begin(), y.end(), bench::FloorLess());
+  if (memcmp(x.data(), y.data(), x.size() * sizeof(T)) != 0) {
+    fprintf(stderr, "%s: the floor sorts differently\n", what);
+    exit(1);
   }
-}
-
-void register_sorts(size_t count) {
-  auto *oids =
-      keep(new bench::OidSet(bench::make_oids(count, bench::kOidSortSeed)));
-  auto *serials = keep(
-      new bench::SerialSet(bench::make_serials(count, bench::kSerialSortSeed)));
-
-  check_same_order("oid", oids->oids, dercmp::less(), bench::FloorLess());
-  check_same_order("serial", serials->ints, dercmp::less(), bench::FloorLess());
-
-  // What an OpenSSL user holds: pointers to objects made from the same
-  // values. For a like-for-like view, ours also sorts pointers to records.
-  auto *peer_oids = keep(new std::vector<const ASN1_OBJECT *>());
-  for (const std::string &s : oids->dotted) {
-    ASN1_OBJECT *o = OBJ_txt2obj(s.c_str(), 1);
-    if (!o) abort();
-    peer_oids->push_back(o);
-  }
-  auto *peer_ints = keep(new std::vector<const ASN1_INTEGER *>());
-  for (const zelk_integer &z : serials->ints) {
-    peer_ints->push_back(peer_integer(z.data, z.length));
-  }
-  auto *oid_ptrs = keep(new std::vector<const zelk_oid *>());
-  for (const zelk_oid &o : oids->oids) oid_ptrs->push_back(&o);
-  auto *int_ptrs = keep(new std::vector<const zelk_integer *>());
-  for (const zelk_integer &z : serials->ints) int_ptrs->push_back(&z);
-
-  register_sort("sort/oid/ours", &oids->oids, dercmp::less());
-  register_sort("sort/oid/floor", &oids->oids, bench::FloorLess());
-  register_sort("sort/oid/ours-ptr", oid_ptrs,
-                [](const zelk_oid *x, const zelk_oid *y) {
-                  return der_zelk_oid_cmp(x, y) < 0;
-                });
-  register_sort("sort/oid/peer", peer_oids,
-                [](const ASN1_OBJECT *x, const ASN1_OBJECT *y) {
-                  return OBJ_cmp(x, y) < 0;
-                });
-  register_sort("sort/serial/ours", &serials->ints, dercmp::less());
-  register_sort("sort/serial/floor", &serials->ints, bench::FloorLess());
-  register_sort("sort/serial/ours-ptr", int_ptrs,
-                [](const zelk_integer *x, const zelk_integer *y) {
-                  return der_zelk_integer_cmp(x, y) < 0;
-                });
-  register_sort("sort/serial/peer", peer_ints,
-                [](const ASN1_INTEGER *x, const ASN1_INTEGER *y) {
-                  return ASN1_INTEGER_cmp(x, y) < 0;
-                });
-}
-
-// Hash map: the same serial numbers as records keyed with dercmp::hash and
-// dercmp::equal_to, and as std::string keyed with std::hash, which is what a
-// program would otherwise do (and, at 20 bytes, past the short-string
-// buffer, a heap block per key). Building times inserting every value into
-// an empty map (tearing it down is not timed); probing looks every value up
-// in the built map in a shuffled order, from keys in storage of their own.
-using OursMap =
-    std::unordered_map<zelk_integer, uint32_t, dercmp::hash, dercmp::equal_to>;
-using StringMap = std::unordered_map<std::string, uint32_t>;
-
-template <class Map, class Key>
-void bm_map_build(benchmark::State &st, const std::vector<Key> *keys) {
-  for (auto _ : st) {
-    Map m;
-    for (size_t i = 0; i < keys->size(); ++i) {
-      m.emplace((*keys)[i], static_cast<uint32_t>(i));
-    }
-    if (m.size() != keys->size()) abort();  // the values are distinct
-    st.PauseTiming();
-    Map().swap(m);
-    st.ResumeTiming();
-  }
-  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * keys->size()));
-}
-
-template <class Map, class Key>
-void bm_map_probe(benchmark::State &st, const Map *map,
-                  const std::vector<Key> *probes) {
-  for (auto _ : st) {
-    size_t found = 0;
-    for (const Key &k : *probes) found += map->count(k);
-    if (found != probes->size()) abort();
-  }
-  st.SetItemsProcessed(static_cast<int64_t>(st.iterations() * probes->size()));
 }
 
 template <class T>
-std::vector<T> shuffled(std::vector<T> v, uint64_t seed) {
-  bench::Rng rng(seed);
+std::vector<const T *> pointers(const std::vector<T> &v) {
+  std::vector<const T *> out;
+  for (const T &x : v) out.push_back(&x);
+  return out;
+}
+
+void register_sorts(size_t count) {
+  auto &oids = *new auto(bench::make_oids(count, bench::kOidSortSeed));
+  auto &serials = *new auto(bench::make_serials(count, bench::kSerialSortSeed));
+  check_same_order("oid", oids.oids);
+  check_same_order("serial", serials.ints);
+  // What an OpenSSL user holds: pointers to objects made from the same
+  // values. For a like-for-like view, ours also sorts pointers to records.
+  std::vector<const ASN1_OBJECT *> peer_oids;
+  for (const std::string &s : oids.dotted) {
+    peer_oids.push_back(OBJ_txt2obj(s.c_str(), 1));
+    if (!peer_oids.back()) abort();
+  }
+  std::vector<const ASN1_STRING *> peer_ints;
+  for (const zelk_integer &z : serials.ints) {
+    peer_ints.push_back(peer_string(V_ASN1_INTEGER, z.data, z.length));
+  }
+  auto ptr_less = [](auto *x, auto *y) { return dercmp::less()(*x, *y); };
+  register_sort("sort/oid/ours", oids.oids, dercmp::less());
+  register_sort("sort/oid/floor", oids.oids, bench::FloorLess());
+  register_sort("sort/oid/ours-ptr", pointers(oids.oids), ptr_less);
+  register_sort("sort/oid/peer", peer_oids,
+                [](auto *x, auto *y) { return OBJ_cmp(x, y) < 0; });
+  register_sort("sort/serial/ours", serials.ints, dercmp::less());
+  register_sort("sort/serial/floor", serials.ints, bench::FloorLess());
+  register_sort("sort/serial/ours-ptr", pointers(serials.ints), ptr_less);
+  register_sort("sort/serial/peer", peer_ints,
+                [](auto *x, auto *y) { return ASN1_INTEGER_cmp(x, y) < 0; });
+}
+
+// Hash map: serial numbers as records keyed with dercmp::hash and
+// dercmp::equal_to, beside the same bytes as std::string keyed with
+// std::hash, which is what a program would otherwise do (and, at 20 bytes,
+// past the short-string buffer, a heap block per key). Building inserts
+// every value into an empty map (tearing it down is not timed); probing
+// looks every value up in the built map in a shuffled order, from keys in
+// storage of their own.
+template <class Map, class Key>
+void register_map(const char *impl, const std::vector<Key> &keys,
+                  const std::vector<Key> &probes) {
+  auto *built = new Map();
+  for (size_t i = 0; i < keys.size(); ++i) built->emplace(keys[i], i);
+  if (built->size() != keys.size()) abort();  // the values are distinct
+  slow(benchmark::RegisterBenchmark((std::string("map/build/") + impl).c_str(),
+                                    [k = &keys](benchmark::State &st) {
+                                      for (auto _ : st) {
+                                        Map m;
+                                        for (size_t i = 0; i < k->size(); ++i)
+                                          m.emplace((*k)[i], i);
+                                        st.PauseTiming();
+                                        Map().swap(m);
+                                        st.ResumeTiming();
+                                      }
+                                    }));
+  slow(benchmark::RegisterBenchmark((std::string("map/probe/") + impl).c_str(),
+                                    [built, p = &probes](benchmark::State &st) {
+                                      for (auto _ : st) {
+                                        size_t found = 0;
+                                        for (const Key &k : *p)
+                                          found += built->count(k);
+                                        if (found != p->size()) abort();
+                                      }
+                                    }));
+}
+
+template <class T>
+std::vector<T> shuffled(std::vector<T> v) {
+  bench::Rng rng(0x5f1e);
   for (size_t i = v.size(); i > 1; --i) {
     std::swap(v[i - 1], v[rng.below(static_cast<uint32_t>(i))]);
   }
@@ -315,45 +243,25 @@ std::vector<T> shuffled(std::vector<T> v, uint64_t seed) {
 
 void register_maps(size_t count) {
   constexpr uint64_t kSeed = 0x4a5b;
-  auto *stored =
-      keep(new bench::SerialSet(bench::make_serials(count, kSeed, 20)));
-  // The same values again in a buffer of their own, for the probes.
-  auto *probed =
-      keep(new bench::SerialSet(bench::make_serials(count, kSeed, 20)));
-  auto *strings = keep(new std::vector<std::string>());
-  for (const zelk_integer &z : stored->ints) {
-    strings->emplace_back(reinterpret_cast<const char *>(z.data), z.length);
+  auto &stored = *new auto(bench::make_serials(count, kSeed, 20));
+  auto &probed = *new auto(bench::make_serials(count, kSeed, 20));
+  auto &strings = *new std::vector<std::string>();
+  for (const zelk_integer &z : stored.ints) {
+    strings.emplace_back(reinterpret_cast<const char *>(z.data), z.length);
   }
-  auto *ours = keep(new OursMap());
-  auto *theirs = keep(new StringMap());
-  for (uint32_t i = 0; i < count; ++i) {
-    ours->emplace(stored->ints[i], i);
-    theirs->emplace((*strings)[i], i);
-  }
-  auto *ours_probes =
-      keep(new std::vector<zelk_integer>(shuffled(probed->ints, kSeed)));
-  auto *string_probes =
-      keep(new std::vector<std::string>(shuffled(*strings, kSeed)));
-  slow(benchmark::RegisterBenchmark(
-      "map/build/ours", bm_map_build<OursMap, zelk_integer>, &stored->ints));
-  slow(benchmark::RegisterBenchmark(
-      "map/build/string", bm_map_build<StringMap, std::string>, strings));
-  slow(benchmark::RegisterBenchmark("map/probe/ours",
-                                    bm_map_probe<OursMap, zelk_integer>, ours,
-                                    ours_probes));
-  slow(benchmark::RegisterBenchmark("map/probe/string",
-                                    bm_map_probe<StringMap, std::string>,
-                                    theirs, string_probes));
+  register_map<
+      std::unordered_map<zelk_integer, size_t, dercmp::hash, dercmp::equal_to>>(
+      "ours", stored.ints, *new auto(shuffled(probed.ints)));
+  register_map<std::unordered_map<std::string, size_t>>(
+      "string", strings, *new auto(shuffled(strings)));
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   // DERCMP_BENCH_COUNT shrinks the sort and map workloads for a smoke run.
-  size_t count = 1000000;
-  if (const char *env = getenv("DERCMP_BENCH_COUNT")) {
-    count = strtoul(env, nullptr, 10);
-  }
+  const char *env = getenv("DERCMP_BENCH_COUNT");
+  size_t count = env ? strtoul(env, nullptr, 10) : 1000000;
   g_full_size = count >= 100000;
   register_counted<zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,
                    floor_octet_string_cmp>("octet", Kind::kPlain,
@@ -371,14 +279,14 @@ int main(int argc, char **argv) {
                    der_zelk_universal_string_cmp, floor_universal_string_cmp>(
       "universal", Kind::kPlain, V_ASN1_UNIVERSALSTRING);
   register_counted<zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,
-                   floor_bit_string_cmp>("bit", Kind::kBits, 0);
+                   floor_bit_string_cmp>("bit", Kind::kBits, V_ASN1_BIT_STRING);
   register_counted<zelk_integer, uint8_t, der_zelk_integer_cmp,
-                   floor_integer_cmp>("integer", Kind::kInteger, 0);
+                   floor_integer_cmp>("integer", Kind::kInteger,
+                                      V_ASN1_INTEGER);
   if (count > 0) {
     register_sorts(count);
     register_maps(count);
   }
-
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

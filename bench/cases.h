@@ -40,103 +40,69 @@ enum class Shape {
   kEqual,      // equal counts, equal contents (in separate buffers)
   kCountDiff,  // the right value has one element more: no element is read
 };
-
-inline const char *shape_name(Shape s) {
-  switch (s) {
-    case Shape::kLastDiff:
-      return "lastdiff";
-    case Shape::kEqual:
-      return "equal";
-    case Shape::kCountDiff:
-      return "countdiff";
-  }
-  return "?";
-}
-
 constexpr Shape kShapes[] = {Shape::kLastDiff, Shape::kEqual,
                              Shape::kCountDiff};
+inline const char *shape_name(Shape s) {
+  return s == Shape::kLastDiff ? "lastdiff"
+         : s == Shape::kEqual  ? "equal"
+                               : "countdiff";
+}
 
 // Element counts from 1 up to 64 KiB of elements, in powers of 4, ending
 // on exactly 64 KiB when that is not itself a power of 4 elements.
 inline std::vector<size_t> sizes_for(size_t elem_bytes) {
   std::vector<size_t> out;
-  size_t n = 1;
-  for (; n * elem_bytes <= 65536; n *= 4) out.push_back(n);
+  for (size_t n = 1; n * elem_bytes <= 65536; n *= 4) out.push_back(n);
   if (out.back() * elem_bytes != 65536) out.push_back(65536 / elem_bytes);
   return out;
 }
 
-// What a bit-string case with `bytes` bytes holds: all but the three unused
-// low bits of the final byte, so the partial-byte step always runs.
-inline uint32_t bits_for(size_t bytes) {
-  return static_cast<uint32_t>(bytes * 8 - 3);
-}
-
 enum class Kind { kPlain, kOid, kBits, kInteger };
 
-// Two element arrays in separate buffers, per Shape. `left` has n elements;
-// `right` has n, or n + 1 for kCountDiff.
-template <class Elem>
-struct Pair {
-  std::vector<Elem> left, right;
-};
-
-template <class Elem>
-Pair<Elem> make_pair_of(size_t n, Shape shape, Kind kind, uint64_t seed) {
-  Rng rng(seed);
-  Pair<Elem> p;
-  size_t nr = shape == Shape::kCountDiff ? n + 1 : n;
-  p.right.resize(nr);
-  for (auto &e : p.right) {
-    uint64_t v = rng.next();
-    if (kind == Kind::kOid) {
-      // Arcs of 25 to 28 bits: 4 bytes each in DER too, so the peer, which
-      // compares DER, compares as many bytes as we do.
-      v = 0x0a000000u | (v & 0x00ffffffu);
-    }
-    e = static_cast<Elem>(v);
-  }
-  if (kind == Kind::kBits) {
-    p.right[n - 1] &= static_cast<Elem>(0xf8);  // unused bits are zero
-    if (nr > n) p.right[nr - 1] &= static_cast<Elem>(0xf8);
-  }
-  if (kind == Kind::kInteger) p.right[0] |= 1;  // no leading zero byte
-  p.left.assign(p.right.begin(), p.right.begin() + static_cast<long>(n));
-  if (shape == Shape::kLastDiff) {
-    // The final byte in memory: memcmp has to read everything before it.
-    // For bit strings it is the last used bit, for OID arcs the top byte.
-    unsigned char flip = kind == Kind::kBits ? 0x08 : 0x01;
-    reinterpret_cast<unsigned char *>(p.right.data())[n * sizeof(Elem) - 1] ^=
-        flip;
-  }
-  return p;
-}
-
-// A prepared comparison: the arrays and a record for each side.
+// A prepared comparison: two element arrays in separate buffers and a record
+// for each. `left` has n elements; `right` has n, or n + 1 for kCountDiff.
+// A bit-string case holds all but the three unused low bits of its final
+// byte, so the partial-byte step always runs.
 template <class Rec, class Elem>
 struct Case {
-  Pair<Elem> p;
+  std::vector<Elem> left, right;
   Rec a{}, b{};
 };
 
 template <class Rec, class Elem>
 Case<Rec, Elem> make_case(size_t n, Shape shape, Kind kind) {
+  Rng rng(0x5eed0000u + n);
   Case<Rec, Elem> c;
-  c.p = make_pair_of<Elem>(n, shape, kind, 0x5eed0000u + n);
-  c.a.data = c.p.left.data();
-  c.b.data = c.p.right.data();
+  c.right.resize(shape == Shape::kCountDiff ? n + 1 : n);
+  for (auto &e : c.right) {
+    uint64_t v = rng.next();
+    // OID arcs of 25 to 28 bits: 4 bytes each in DER too, so the peer, which
+    // compares DER, compares as many bytes as we do.
+    if (kind == Kind::kOid) v = 0x0a000000u | (v & 0x00ffffffu);
+    e = static_cast<Elem>(v);
+  }
+  if (kind == Kind::kBits) {  // unused bits are zero
+    c.right[n - 1] &= static_cast<Elem>(0xf8);
+    c.right.back() &= static_cast<Elem>(0xf8);
+  }
+  if (kind == Kind::kInteger) c.right[0] |= 1;  // no leading zero byte
+  c.left.assign(c.right.begin(), c.right.begin() + static_cast<long>(n));
+  if (shape == Shape::kLastDiff) {
+    // The final byte in memory: memcmp has to read everything before it.
+    // For bit strings it is the last used bit, for OID arcs the top byte.
+    reinterpret_cast<unsigned char *>(c.right.data())[n * sizeof(Elem) - 1] ^=
+        kind == Kind::kBits ? 0x08 : 0x01;
+  }
+  c.a.data = c.left.data();
+  c.b.data = c.right.data();
+  c.a.length = static_cast<uint32_t>(c.left.size());
+  c.b.length = static_cast<uint32_t>(c.right.size());
   if (kind == Kind::kBits) {
-    c.a.length = bits_for(c.p.left.size());
-    c.b.length = bits_for(c.p.right.size());
-  } else {
-    c.a.length = static_cast<uint32_t>(c.p.left.size());
-    c.b.length = static_cast<uint32_t>(c.p.right.size());
+    c.a.length = c.a.length * 8 - 3;
+    c.b.length = c.b.length * 8 - 3;
   }
   return c;
 }
-
-// ---------------------------------------------------------------------------
-// Workloads for sorting.
 
 // Object identifiers as certificates carry them: PKCS #1 and #9 under
 // 1.2.840.113549, ANSI X9.62 under 1.2.840.10045, X.500 attribute types and

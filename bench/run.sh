@@ -33,7 +33,7 @@ mkdir -p "$build"
     --target dercmp_bench dercmp_instr dercmp_peer_order; } \
   >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 out=$build/results
-rm -rf "$out" && mkdir -p "$out"
+rm -rf "$out" && mkdir -p "$out/callgrind"
 bin=$build/bench
 
 echo "== where OpenSSL orders differently (docs/peers.md)"
@@ -61,9 +61,9 @@ echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
 
 echo "== instruction counts (callgrind)"
 valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
-  --toggle-collect='hash_*' --callgrind-out-file="$out/cg.out" \
+  --toggle-collect='hash_*' --callgrind-out-file="$out/callgrind/cg.out" \
   "$bin/dercmp_instr" >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
-valgrind --tool=callgrind --branch-sim=yes --callgrind-out-file="$out/sort.out" \
+valgrind --tool=callgrind --branch-sim=yes --callgrind-out-file="$out/callgrind/sort.out" \
   "$bin/dercmp_instr" sort "$sort_n" >"$out/sort.log" 2>&1 ||
   { cat "$out/sort.log"; exit 1; }
 
