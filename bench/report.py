@@ -79,7 +79,7 @@ def enforce(calls, sorts):
                                    "floor" % (k, s["ratio"]))
         tally["sorts"][1] += 1
     check(tally["hash"][1] == 18 and tally["sorts"][1] == 2 and
-          tally["comparators"][1] > 0, "callgrind dumps missing")
+          tally["comparators"][1] == 210, "callgrind dumps missing")
     print("instruction targets met: " + ", ".join(
         "%s %d of %d" % (k, *v) for k, v in tally.items()))
 
