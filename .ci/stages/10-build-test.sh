@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's quick start, verbatim; then the suite with clang as a shared
-# library (preset clang-shared) and under AddressSanitizer and
-# UndefinedBehaviorSanitizer with g++ and with clang (sanitize,
-# sanitize-clang).
+# library (preset clang-shared; its packaging tests run in 20-packaging)
+# and under AddressSanitizer and UndefinedBehaviorSanitizer with g++ and
+# with clang (sanitize, sanitize-clang).
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-config
@@ -13,6 +13,6 @@ scripts/install-deps && cmake -S . -B build && cmake --build build -j && build/e
   { echo "--- quick start: FAILED"; exit 1; }
 ctest --test-dir build --output-on-failure
 
-for preset in clang-shared sanitize sanitize-clang; do
-  run_preset "$preset"
-done
+run_preset clang-shared -LE packaging
+run_preset sanitize
+run_preset sanitize-clang
