@@ -22,8 +22,8 @@ TEST(DerCmpHost, IsBigEndian) {
   EXPECT_EQ(bytes[0], 0x01);
   EXPECT_EQ(bytes[3], 0x04);
 
-  const uint32_t arcs_256[] = {1, 256};
-  const uint32_t arcs_1[] = {1, 1};
+  uint32_t arcs_256[] = {1, 256};
+  uint32_t arcs_1[] = {1, 1};
   const zelk_oid a = {2, arcs_256};
   const zelk_oid b = {2, arcs_1};
   EXPECT_GT(der_zelk_oid_cmp(&a, &b), 0);
