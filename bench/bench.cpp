@@ -263,26 +263,10 @@ int main(int argc, char **argv) {
   const char *env = getenv("DERCMP_BENCH_COUNT");
   size_t count = env ? strtoul(env, nullptr, 10) : 1000000;
   g_full_size = count >= 100000;
-  register_counted<zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,
-                   floor_octet_string_cmp>("octet", Kind::kPlain,
-                                           V_ASN1_OCTET_STRING);
-  register_counted<zelk_printable_string, uint8_t, der_printable_string_cmp,
-                   floor_printable_string_cmp>("printable", Kind::kPlain,
-                                               V_ASN1_PRINTABLESTRING);
-  register_counted<zelk_ia5_string, uint8_t, der_ia5_string_cmp,
-                   floor_ia5_string_cmp>("ia5", Kind::kPlain, V_ASN1_IA5STRING);
-  register_counted<zelk_oid, uint32_t, der_zelk_oid_cmp, floor_oid_cmp>(
-      "oid", Kind::kOid, 0);
-  register_counted<zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,
-                   floor_bmp_string_cmp>("bmp", Kind::kPlain, V_ASN1_BMPSTRING);
-  register_counted<zelk_universal_string, uint32_t,
-                   der_zelk_universal_string_cmp, floor_universal_string_cmp>(
-      "universal", Kind::kPlain, V_ASN1_UNIVERSALSTRING);
-  register_counted<zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,
-                   floor_bit_string_cmp>("bit", Kind::kBits, V_ASN1_BIT_STRING);
-  register_counted<zelk_integer, uint8_t, der_zelk_integer_cmp,
-                   floor_integer_cmp>("integer", Kind::kInteger,
-                                      V_ASN1_INTEGER);
+#define REGISTER(name, Rec, Elem, ours, floor, kind, peer_type) \
+  register_counted<Rec, Elem, ours, floor>(name, Kind::kind, peer_type);
+  BENCH_COMPARATORS(REGISTER)
+#undef REGISTER
   if (count > 0) {
     register_sorts(count);
     register_maps(count);

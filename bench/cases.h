@@ -15,6 +15,28 @@
 #include "der_cmp.hpp"
 #include "floor.h"
 
+// The eight comparators, each as X(name, record, element, ours, floor,
+// kind of data, OpenSSL type), so that the benchmark and the instruction
+// driver range over the same list. The last column is for the benchmark,
+// which includes OpenSSL.
+#define BENCH_COMPARATORS(X)                                                   \
+  X("octet", zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,            \
+    floor_octet_string_cmp, kPlain, V_ASN1_OCTET_STRING)                       \
+  X("printable", zelk_printable_string, uint8_t, der_printable_string_cmp,     \
+    floor_printable_string_cmp, kPlain, V_ASN1_PRINTABLESTRING)                \
+  X("ia5", zelk_ia5_string, uint8_t, der_ia5_string_cmp, floor_ia5_string_cmp, \
+    kPlain, V_ASN1_IA5STRING)                                                  \
+  X("oid", zelk_oid, uint32_t, der_zelk_oid_cmp, floor_oid_cmp, kOid, 0)       \
+  X("bmp", zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,                 \
+    floor_bmp_string_cmp, kPlain, V_ASN1_BMPSTRING)                            \
+  X("universal", zelk_universal_string, uint32_t,                              \
+    der_zelk_universal_string_cmp, floor_universal_string_cmp, kPlain,         \
+    V_ASN1_UNIVERSALSTRING)                                                    \
+  X("bit", zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,                  \
+    floor_bit_string_cmp, kBits, V_ASN1_BIT_STRING)                            \
+  X("integer", zelk_integer, uint8_t, der_zelk_integer_cmp, floor_integer_cmp, \
+    kInteger, V_ASN1_INTEGER)
+
 namespace bench {
 
 // splitmix64: small, fast and defined by its code alone, unlike the

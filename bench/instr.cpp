@@ -129,21 +129,10 @@ int main(int argc, char **argv) {
     sort_once("sort/serial/floor" + count, serials.ints, bench::FloorLess());
     return 0;
   }
-  drive<zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,
-        floor_octet_string_cmp>("octet", Kind::kPlain);
-  drive<zelk_printable_string, uint8_t, der_printable_string_cmp,
-        floor_printable_string_cmp>("printable", Kind::kPlain);
-  drive<zelk_ia5_string, uint8_t, der_ia5_string_cmp, floor_ia5_string_cmp>(
-      "ia5", Kind::kPlain);
-  drive<zelk_oid, uint32_t, der_zelk_oid_cmp, floor_oid_cmp>("oid", Kind::kOid);
-  drive<zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,
-        floor_bmp_string_cmp>("bmp", Kind::kPlain);
-  drive<zelk_universal_string, uint32_t, der_zelk_universal_string_cmp,
-        floor_universal_string_cmp>("universal", Kind::kPlain);
-  drive<zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,
-        floor_bit_string_cmp>("bit", Kind::kBits);
-  drive<zelk_integer, uint8_t, der_zelk_integer_cmp, floor_integer_cmp>(
-      "integer", Kind::kInteger);
+#define DRIVE(name, Rec, Elem, ours, floor, kind, peer_type) \
+  drive<Rec, Elem, ours, floor>(name, Kind::kind);
+  BENCH_COMPARATORS(DRIVE)
+#undef DRIVE
 
   drive_hash<zelk_octet_string, uint8_t>("octet", Kind::kPlain,
                                          hash_ours_octet);
