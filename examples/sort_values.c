@@ -125,7 +125,7 @@ int main(void) {
   printf("bit strings (bit count, bytes):\n");
   for (i = 0; i < COUNT(bits); i++) {
     printf("  %2u  ", (unsigned)bits[i].length);
-    print_bytes((bits[i].length + 7) / 8, bits[i].data);
+    print_bytes(bits[i].length / 8 + (bits[i].length % 8 != 0), bits[i].data);
     printf("\n");
   }
   return 0;
