@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared steps of the CI stages; a stage sources it:
 #
 #   . "$(dirname "$0")/../lib.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The ABI of the shared library, as libabigail sees it, against the
 # baseline abi/<soname>.abi (e.g. abi/libdercmp.so.0.abi).
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench.cpp: each comparator beside its floor, raw memcmp and OpenSSL.
 //
 // type/shape/impl/count times one call, with impl one of

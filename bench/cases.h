@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // cases.h: the data that the benchmarks and the instruction counter compare.
 //
 // Everything here is built before any measurement starts and is the same on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // floor.cpp: one function per comparator (see floor.h).
 //
 // Each body is written out in full rather than shared through helpers, so

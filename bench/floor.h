@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // floor.h: the floor that the comparators are measured against.
 //
 // One function per comparator, taking the same records and doing the least

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // instr.cpp: drives the comparators, their floor and the hash for callgrind.
 //
 // Per call: each function runs N and then 2N times on the same prepared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // peer_order.cpp: where OpenSSL's comparators order values differently from
 // ours, shown on small values and checked, so that what docs/peers.md says
 // about the peer stays true for the OpenSSL that the benchmarks link.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the instruction targets; writes the benchmark tables and the plot.
 
 usage: report.py RESULTS_DIR BUILD_DIR [--docs DOCS_DIR]

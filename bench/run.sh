@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks, counts instructions under callgrind, checks
 # the instruction targets and writes the tables and the plot under the build
 # tree (BUILD_DIR/results). See bench/README.md.

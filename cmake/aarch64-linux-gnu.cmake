@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for aarch64 (64-bit Arm, little-endian) with Debian's
 # g++-aarch64-linux-gnu; test programs run under qemu-aarch64 (qemu-user).
 #

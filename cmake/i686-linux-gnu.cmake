@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for i686, a 32-bit host (32-bit size_t and pointers), with
 # Debian's g++-i686-linux-gnu. Programs link statically, so they run
 # directly on an x86-64 Linux kernel without a 32-bit C library installed;

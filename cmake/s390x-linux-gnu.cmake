@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for s390x, a big-endian 64-bit host, with Debian's
 # g++-s390x-linux-gnu; test programs run under qemu-s390x (qemu-user).
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's g++-mingw-w64-x86-64-posix
 # (the posix thread model, which std::thread needs); test programs run
 # under wine (Debian's wine64) through ctest.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Fills zelk_integer records from the content octets of DER INTEGERs in
  * the one canonical form that the comparators expect of every decoder:
  * `negative` from the top bit of the first content byte, the magnitude as

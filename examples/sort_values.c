@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Sorts a few object identifiers, printable strings, integers and bit
  * strings with the comparators and prints each list in order. The order is
  * count first: a shorter value sorts before a longer one, whatever it

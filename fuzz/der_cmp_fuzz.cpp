@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // der_cmp_fuzz.cpp: checks every comparator against a separate model of the
 // order, and against the ordering laws, on values read from the input.
 //

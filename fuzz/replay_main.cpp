@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replay_main.cpp: runs saved inputs through the fuzz target without
 // libFuzzer, so that the target builds with any compiler and its corpus
 // runs as an ordinary test.

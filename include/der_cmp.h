@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* der_cmp.h: comparators for decoded ASN.1 DER values.
  *
  * Eight functions test two values of one ASN.1 type for equality and put

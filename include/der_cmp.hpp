@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // der_cmp.hpp: C++ helpers for the records and comparators of der_cmp.h.
 //
 // Everything is in namespace dercmp. Each helper calls the comparator of its

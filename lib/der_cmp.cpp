@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // der_cmp.cpp: the eight DER value comparators.
 //
 // Plain C++ with C linkage for the public names: no exceptions, no RTTI, no

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Uses the public header from C99, as a C program would: the records, the
  * aliases and all eight comparators, qsort through a comparator, and records
  * that own their arrays (malloc'd, filled through the record, freed). Needs

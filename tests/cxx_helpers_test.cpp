@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the C++ helpers in der_cmp.hpp (compiled as C++20): each must
 // give the verdict of its C comparator, and the standard containers must see
 // the records as the comparators do.

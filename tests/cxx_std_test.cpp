@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds as C++11, C++14, C++17 and C++20 (one executable each). The plain
 // C header must compile inside extern "C"; the C++ helpers must offer cmp,
 // less and equal_to at every level, hash from C++17 and compare from C++20,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unit tests of the eight comparators.
 //
 // Where memcmp decides a result, the expected value is taken from the C

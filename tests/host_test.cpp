@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks that a cross build's tests run on the kind of host the build was
 // made for, so that a run under the wrong emulator, or none, cannot pass in
 // its place. Built only when the build names what it expects.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // test_util.h: what the tests, the threads test and the fuzz target share.
 //
 // One enumerator per comparator, so that a table can range over all eight;

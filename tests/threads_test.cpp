@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several threads compare the same shared records at once, with every
 // comparator, and each result must match the one computed beforehand on a
 // single thread. Under ThreadSanitizer this also shows that a comparison

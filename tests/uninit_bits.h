@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // uninit_bits.h: a bit string whose unused bits are uninitialised memory.
 //
 // The comparators and the hash promise never to let the unused low bits of

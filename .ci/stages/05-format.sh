@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that every C and C++ source in the repository is formatted as
 # .clang-format says.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The README's quick start, verbatim; then the suite with clang as a shared
 # library (preset clang-shared; its packaging tests run in 20-packaging)
 # and under AddressSanitizer and UndefinedBehaviorSanitizer with g++ and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The suite built with clang++ -stdlib=libc++ (LLVM's C++ library) and
 # GoogleTest built from source with it; every test but the packaging ones,
 # which install the library and build users of it with the default

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The packaging tests, with pkg-config installed so that none is skipped, in
 # a shared build with g++ (preset shared) and with clang (clang-shared):
 # install the library static and shared into temporary prefixes, then build

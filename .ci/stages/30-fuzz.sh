@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzing. 1. The seed corpus through the libFuzzer build (clang, ASan and
 # UBSan, stopping at the first finding) and through the plain replay main.
 # 2. A coverage build of the replay: the corpus must reach every region,

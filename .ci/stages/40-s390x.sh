@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The unit tests, the example and the fuzz corpus replay on a big-endian
 # host: preset s390x (Debian's s390x cross compiler, GoogleTest from
 # source), run under qemu-s390x through ctest. DerCmpHost.IsBigEndian fails

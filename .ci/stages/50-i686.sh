@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The unit tests, the example and the fuzz corpus replay on a 32-bit host
 # (32-bit size_t and pointers): preset i686 (Debian's i686 cross compiler,
 # GoogleTest from source), linked statically and run directly.

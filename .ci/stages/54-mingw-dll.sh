@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Windows x86-64 with the library as a DLL: preset mingw-dll (Debian's
 # mingw-w64 posix cross compiler, GoogleTest from source).
 # 1. The unit tests, the example and the fuzz corpus replay under wine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The unit tests, the example and the fuzz corpus replay on Windows x86-64
 # with the static library: preset mingw-static (Debian's mingw-w64 posix
 # cross compiler, GoogleTest from source), run under wine through ctest.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tests built with ThreadSanitizer (preset tsan), among them
 # DerCmpThreads, in which many threads compare the same records at once;
 # the first report stops the test (TSAN_OPTIONS=halt_on_error=1).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tests under valgrind memcheck (preset valgrind, ctest -T memcheck);
 # any error, and any definite leak, fails its test and so the stage. The
 # packaging tests (20-packaging) run cmake scripts that install and build

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Keeps the benchmarks from rotting (bench/README.md): builds them (preset
 # bench), runs every one once and briefly on small workloads and fails if
 # any did not run, checks docs/peers.md against the linked OpenSSL, and

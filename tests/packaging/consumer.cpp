@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A C++20 user of the installed package: keys records in the standard
 // containers through the helpers of der_cmp.hpp, and exits nonzero if the
 // containers or dercmp::compare do not see them as the comparators do.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The users of dercmp::dercmp that the find-package and add-subdirectory
 # projects build, once the including project has made the target:
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Steps of the packaging tests, run by ctest as `cmake -DMODE=... -P`.
 #
 #   install-tree   install the build tree BUILD_DIR into PREFIX

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A plugin: a shared object, built with -fvisibility=hidden, that uses the
  * library and exports one function of its own, dercmp_plugin_check. Linked
  * against the static library it must not export any of the eight

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Loads each plugin named on the command line with dlopen, resolving every
  * symbol at once, and runs its dercmp_plugin_check. Exits nonzero when a
  * plugin does not load, lacks the function, or reports a wrong result. */
