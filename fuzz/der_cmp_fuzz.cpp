@@ -32,12 +32,11 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "test_util.h"
 
 namespace {
@@ -54,14 +53,6 @@ using dercmp_test::Value;
 // does: memcmp implementations return different magnitudes, even for one
 // implementation at different addresses.
 int (*volatile ref_memcmp)(const void *, const void *, size_t) = memcmp;
-
-#define CHECK(cond)                                                     \
-  do {                                                                  \
-    if (!(cond)) {                                                      \
-      fprintf(stderr, "der_cmp_fuzz: %s (line %d)\n", #cond, __LINE__); \
-      abort();                                                          \
-    }                                                                   \
-  } while (0)
 
 const uint32_t kMaxElements = 300;
 
