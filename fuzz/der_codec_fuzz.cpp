@@ -65,6 +65,15 @@ const size_t kSlack = 2;           // canary elements after an output array
 const unsigned char kCanary = 0xA5;
 const der_zelk_error kUnset = {-99, 99};
 
+// The most elements a record counts. The fuzz builds make it small (see
+// fuzz/CMakeLists.txt), so that short inputs reach every refusal of a long
+// one.
+#ifdef DERCMP_TEST_MAX_LENGTH
+const size_t kMaxLength = DERCMP_TEST_MAX_LENGTH;
+#else
+const size_t kMaxLength = UINT32_MAX;
+#endif
+
 // 0: decoder input; 1: the previous input of its type; 2: a record to
 // encode; 3: OID text.
 GuardedBuffer &Guard(int which) {
@@ -227,7 +236,7 @@ void CheckErrorText(int code) {
 // A refusal of der_zelk_tlv_read or der_zelk_oid_from_text: one of the
 // codes of its rules, at `len` when the input ended before the rule could
 // be met, at a byte of the input otherwise (an empty arc: at the dot or the
-// end that closes it).
+// end that closes it; an arc too many: at its start, which may be the end).
 template <size_t N>
 void CheckRefusal(const der_zelk_error &e, size_t len, const int (&codes)[N]) {
   CHECK(std::find(codes, codes + N, e.code) != codes + N);
@@ -235,7 +244,8 @@ void CheckRefusal(const der_zelk_error &e, size_t len, const int (&codes)[N]) {
   if (e.code == DER_ZELK_E_EMPTY || e.code == DER_ZELK_E_TLV_TRUNCATED ||
       e.code == DER_ZELK_E_OID_TOO_FEW_ARCS) {
     CHECK(e.offset == len);
-  } else if (e.code == DER_ZELK_E_OID_TEXT_EMPTY_ARC) {
+  } else if (e.code == DER_ZELK_E_OID_TEXT_EMPTY_ARC ||
+             e.code == DER_ZELK_E_LENGTH_RANGE) {
     CHECK(e.offset <= len);
   } else {
     CHECK(e.offset < len);
@@ -249,14 +259,12 @@ const int kTlvCodes[] = {
     DER_ZELK_E_TLV_PRIMITIVE,        DER_ZELK_E_TLV_INDEFINITE,
     DER_ZELK_E_TLV_LENGTH_LONG_FORM, DER_ZELK_E_TLV_LENGTH_LEADING_ZERO};
 
-const int kTextCodes[] = {DER_ZELK_E_EMPTY,
-                          DER_ZELK_E_OID_ARC_RANGE,
-                          DER_ZELK_E_OID_TOO_FEW_ARCS,
-                          DER_ZELK_E_OID_FIRST_ARC,
-                          DER_ZELK_E_OID_SECOND_ARC,
-                          DER_ZELK_E_OID_TEXT_CHARACTER,
-                          DER_ZELK_E_OID_TEXT_EMPTY_ARC,
-                          DER_ZELK_E_OID_TEXT_LEADING_ZERO};
+const int kTextCodes[] = {
+    DER_ZELK_E_LENGTH_RANGE,         DER_ZELK_E_EMPTY,
+    DER_ZELK_E_OID_ARC_RANGE,        DER_ZELK_E_OID_TOO_FEW_ARCS,
+    DER_ZELK_E_OID_FIRST_ARC,        DER_ZELK_E_OID_SECOND_ARC,
+    DER_ZELK_E_OID_TEXT_CHARACTER,   DER_ZELK_E_OID_TEXT_EMPTY_ARC,
+    DER_ZELK_E_OID_TEXT_LEADING_ZERO};
 
 // --- The model: what each function must do, written plainly.
 
@@ -325,6 +333,7 @@ Model ModelDecode(Kind k, const uint8_t *d, size_t len) {
     case Kind::kUniversal: {
       size_t w = k == Kind::kBmp ? 2 : k == Kind::kUniversal ? 4 : 1;
       for (size_t i = 0; i + w <= len; i += w) {
+        if (i / w == kMaxLength) return Refuse(DER_ZELK_E_LENGTH_RANGE, i);
         uint32_t c = 0;
         for (size_t j = 0; j < w; ++j) c = c << 8 | d[i + j];
         if (int fault = CharacterFault(k, c)) return Refuse(fault, i);
@@ -342,6 +351,9 @@ Model ModelDecode(Kind k, const uint8_t *d, size_t len) {
       uint64_t v = 0;
       size_t start = 0;
       for (size_t i = 0; i < len; ++i) {
+        if (i == start && m.elements.size() == kMaxLength) {
+          return Refuse(DER_ZELK_E_LENGTH_RANGE, i);
+        }
         if (i == start && d[i] == 0x80) {
           return Refuse(DER_ZELK_E_OID_NOT_MINIMAL, i);
         }
@@ -368,6 +380,10 @@ Model ModelDecode(Kind k, const uint8_t *d, size_t len) {
       if (len == 0) return Refuse(DER_ZELK_E_EMPTY, 0);
       if (d[0] > 7) return Refuse(DER_ZELK_E_BIT_UNUSED_RANGE, 0);
       if (len == 1 && d[0] != 0) return Refuse(DER_ZELK_E_BIT_UNUSED_EMPTY, 0);
+      // Bit b is in byte 1 + b / 8.
+      if ((len - 1) * 8 - d[0] > kMaxLength) {
+        return Refuse(DER_ZELK_E_LENGTH_RANGE, 1 + kMaxLength / 8);
+      }
       if ((d[len - 1] & ((1u << d[0]) - 1)) != 0) {
         return Refuse(DER_ZELK_E_BIT_UNUSED_NOT_ZERO, len - 1);
       }
@@ -393,6 +409,10 @@ Model ModelDecode(Kind k, const uint8_t *d, size_t len) {
       auto first = std::find_if(magnitude.begin(), magnitude.end(),
                                 [](uint32_t b) { return b != 0; });
       m.elements.assign(first, magnitude.end());
+      if (m.elements.size() > kMaxLength) {
+        return Refuse(DER_ZELK_E_LENGTH_RANGE,
+                      len - m.elements.size() + kMaxLength);
+      }
       break;
     }
   }
@@ -565,8 +585,9 @@ void CheckText(const zelk_oid &v) {
   if (ModelEncode(Kind::kOid, ValueOf(v)).code != 0) return;
   zelk_oid back;
   Canaried<uint32_t> buf;
-  CHECK(CheckFromText(Place(3, text), text.size(), &back, &buf));
-  CHECK(der_zelk_oid_cmp(&v, &back) == 0);
+  bool read = CheckFromText(Place(3, text), text.size(), &back, &buf);
+  CHECK(read == (v.length <= kMaxLength));
+  CHECK(!read || der_zelk_oid_cmp(&v, &back) == 0);
 }
 template <class Rec>
 void CheckText(const Rec &) {}
@@ -631,7 +652,7 @@ template <class Rec>
 void SetNegative(Rec *, FuzzedDataProvider &) {}
 
 // A record of any contents through the encoder; an accepted one decodes
-// back to a record that compares equal to it.
+// back to a record that compares equal to it, or is refused as too long.
 template <class Rec, class Elem>
 void EncodeStep(FuzzedDataProvider &in, State *s, const Codec<Rec, Elem> &c) {
   uint32_t max = c.kind == Kind::kBit ? 8 * kMaxElements + 7 : kMaxElements;
@@ -646,8 +667,9 @@ void EncodeStep(FuzzedDataProvider &in, State *s, const Codec<Rec, Elem> &c) {
   if (!CheckEncode(c, v, &bytes)) return;
   Rec back;
   Canaried<Elem> buf;
-  CHECK(DecodeStep(s, c, bytes, &back, &buf));
-  CHECK(Compare(c.kind, ValueOf(v), ValueOf(back)) == 0);
+  bool decoded = DecodeStep(s, c, bytes, &back, &buf);
+  CHECK(decoded == (v.length <= kMaxLength));
+  CHECK(!decoded || Compare(c.kind, ValueOf(v), ValueOf(back)) == 0);
 }
 
 // Reads the first element of the `len` bytes at `der` through the
@@ -762,6 +784,42 @@ std::vector<uint8_t> InputBytes(FuzzedDataProvider &in, const State &s,
   return bytes;
 }
 
+// Every code from -1 to 64, and `any`, has a text; no two codes with a text
+// of their own (not the unknown code's) share it, and 0 has one.
+void CheckErrorStrings(int any) {
+  const char *unknown = der_zelk_error_string(-1);
+  std::vector<std::string> seen;
+  for (int code = -1; code <= 65; ++code) {
+    const char *text = der_zelk_error_string(code == 65 ? any : code);
+    CHECK(text != nullptr && *text != '\0');
+    if (code == 65 || strcmp(text, unknown) == 0) continue;
+    CHECK(std::find(seen.begin(), seen.end(), text) == seen.end());
+    seen.push_back(text);
+  }
+  CheckErrorText(DER_ZELK_E_NONE);
+}
+
+// Text for der_zelk_oid_from_text: bytes as they come, or arcs of up to 64
+// bits joined by dots, as they are or with one byte changed.
+std::vector<char> OidText(FuzzedDataProvider &in) {
+  if (in.ConsumeBool()) {
+    return in.ConsumeBytes<char>(
+        in.ConsumeIntegralInRange(size_t{0}, kMaxInput));
+  }
+  std::string text;
+  for (int arcs = in.ConsumeIntegralInRange(0, 6); arcs > 0; --arcs) {
+    if (!text.empty()) text += '.';
+    text += std::to_string(in.ConsumeIntegral<uint64_t>() >>
+                           in.ConsumeIntegralInRange(0, 63));
+  }
+  std::vector<char> bytes(text.begin(), text.end());
+  if (!bytes.empty() && in.ConsumeBool()) {
+    bytes[in.ConsumeIntegralInRange(size_t{0}, bytes.size() - 1)] =
+        in.ConsumeIntegral<char>();
+  }
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -795,18 +853,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         CheckTlvWrite(in);
         break;
       case Step::kOidFromText: {
-        std::vector<char> text = in.ConsumeBytes<char>(
-            in.ConsumeIntegralInRange(size_t{0}, kMaxInput));
+        std::vector<char> text = OidText(in);
         zelk_oid out;
         Canaried<uint32_t> buf;
         CheckFromText(Place(3, text), text.size(), &out, &buf);
         break;
       }
-      case Step::kErrorString: {
-        const char *text = der_zelk_error_string(in.ConsumeIntegral<int>());
-        CHECK(text != nullptr && *text != '\0');
+      case Step::kErrorString:
+        CheckErrorStrings(in.ConsumeIntegral<int>());
         break;
-      }
     }
   }
   return 0;

@@ -1,45 +1,57 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fuzzing. 1. The seed corpus through the libFuzzer build (clang, ASan and
-# UBSan, stopping at the first finding) and through the plain replay main.
-# 2. A coverage build of the replay: the corpus must reach every region,
-# line and branch of lib/der_cmp.cpp. 3. A fuzz run of FUZZ_SECONDS (60)
-# seconds from the corpus; any finding fails the stage.
+# Fuzzing, for each of the two targets: dercmp_fuzz (the comparators,
+# fuzz/corpus) and dercmp_codec_fuzz (the codec, fuzz/corpus-codec).
+# 1. The seed corpora through the libFuzzer builds (clang, ASan and UBSan,
+# stopping at the first finding) and through the plain replay mains.
+# 2. Coverage builds of the replays: each corpus must reach every region,
+# line and branch of its library source. 3. A fuzz run from each corpus,
+# FUZZ_SECONDS (60) split between them; any finding fails the stage.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make clang libclang-rt-14-dev llvm
 seconds="${FUZZ_SECONDS:-60}"
+# target, corpus, the library source it must cover
+targets=("dercmp_fuzz fuzz/corpus lib/der_cmp.cpp"
+         "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp")
 
-# Preset fuzz: the libFuzzer target and the replay, clang, address,undefined;
-# its tests run the corpus through both.
-echo "--- corpus replay ($(ls fuzz/corpus | wc -l) seeds)"
+# Preset fuzz: the libFuzzer targets and the replays, clang,
+# address,undefined; its tests run each corpus through both.
+echo "--- corpus replay ($(ls fuzz/corpus | wc -l) and" \
+  "$(ls fuzz/corpus-codec | wc -l) seeds)"
 run_preset fuzz
 b=$(preset_dir fuzz)
 
-# Preset fuzz-cov: the replay built for source-based coverage.
-build_preset fuzz-cov dercmp_fuzz_replay
+# Preset fuzz-cov: the replays built for source-based coverage.
+build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay
 c=$(preset_dir fuzz-cov)
-echo "--- coverage of lib/der_cmp.cpp by the corpus"
-LLVM_PROFILE_FILE="$c/replay.profraw" "$c/fuzz/dercmp_fuzz_replay" fuzz/corpus
-llvm-profdata merge -o "$c/replay.profdata" "$c/replay.profraw"
-llvm-cov report "$c/fuzz/dercmp_fuzz_replay" -instr-profile="$c/replay.profdata" \
-  -show-branch-summary lib/der_cmp.cpp | tee "$c/report.txt"
-# TOTAL, then per kind: count, missed, cover (functions: count, missed,
-# executed). Fields 3, 6, 9 and 12 are the missed regions, functions, lines
-# and branches.
-awk '$1 == "TOTAL" { found = 1
-       if ($3 != 0 || $6 != 0 || $9 != 0 || $12 != 0) bad = 1 }
-     END { exit !(found && !bad) }' "$c/report.txt" ||
-  { echo "the corpus misses part of lib/der_cmp.cpp"; exit 1; }
-echo "coverage: every region, function, line and branch reached"
+for t in "${targets[@]}"; do
+  read -r name corpus source <<<"$t"
+  echo "--- coverage of $source by $corpus"
+  LLVM_PROFILE_FILE="$c/$name.profraw" "$c/fuzz/${name}_replay" "$corpus"
+  llvm-profdata merge -o "$c/$name.profdata" "$c/$name.profraw"
+  llvm-cov report "$c/fuzz/${name}_replay" -instr-profile="$c/$name.profdata" \
+    -show-branch-summary "$source" | tee "$c/$name-report.txt"
+  # TOTAL, then per kind: count, missed, cover (functions: count, missed,
+  # executed). Fields 3, 6, 9 and 12 are the missed regions, functions,
+  # lines and branches.
+  awk '$1 == "TOTAL" { found = 1
+         if ($3 != 0 || $6 != 0 || $9 != 0 || $12 != 0) bad = 1 }
+       END { exit !(found && !bad) }' "$c/$name-report.txt" ||
+    { echo "$corpus misses part of $source"; exit 1; }
+  echo "coverage: every region, function, line and branch reached"
+done
 
-echo "--- fuzz run, ${seconds} s"
-work="$b/fuzz-corpus"
-mkdir -p "$work"
-cp fuzz/corpus/* "$work/"
-# New inputs go to the scratch copy; a crash is written under $b and fails
-# the stage through libFuzzer's exit status.
-"$b/fuzz/dercmp_fuzz" -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="$b/" "$work" >"$b/fuzz-run.log" 2>&1 ||
-  { tail -60 "$b/fuzz-run.log"; echo "fuzz run found a failure"; exit 1; }
-grep -E '^#[0-9]+.*DONE|^Done|stat::' "$b/fuzz-run.log"
+for t in "${targets[@]}"; do
+  read -r name corpus source <<<"$t"
+  echo "--- fuzz run of $name, $((seconds / 2)) s"
+  work="$b/$name-corpus"
+  mkdir -p "$work"
+  cp "$corpus"/* "$work/"
+  # New inputs go to the scratch copy; a crash is written under $b and fails
+  # the stage through libFuzzer's exit status.
+  "$b/fuzz/$name" -max_total_time="$((seconds / 2))" -print_final_stats=1 \
+    -artifact_prefix="$b/$name-" "$work" >"$b/$name-run.log" 2>&1 ||
+    { tail -60 "$b/$name-run.log"; echo "fuzz run found a failure"; exit 1; }
+  grep -E '^#[0-9]+.*DONE|^Done|stat::' "$b/$name-run.log"
+done
