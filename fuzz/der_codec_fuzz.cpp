@@ -77,8 +77,8 @@ const size_t kMaxLength = UINT32_MAX;
 // 0: decoder input; 1: the previous input of its type; 2: a record to
 // encode; 3: OID text.
 GuardedBuffer &Guard(int which) {
-  static GuardedBuffer guards[4] = {GuardedBuffer(256), GuardedBuffer(256),
-                                    GuardedBuffer(256), GuardedBuffer(256)};
+  static GuardedBuffer guards[4] = {GuardedBuffer(1024), GuardedBuffer(1024),
+                                    GuardedBuffer(1024), GuardedBuffer(1024)};
   return guards[which];
 }
 
@@ -568,6 +568,24 @@ bool CheckFromText(const char *text, size_t len, zelk_oid *out,
   }
   CHECK(ModelEncode(Kind::kOid, ValueOf(*out)).code == 0);
   CHECK(DottedText(*out) == std::string(text, len));
+  // A leading zero on any arc, or a dot at the end, is refused.
+  for (size_t i = 0; i <= len; ++i) {
+    if (i != 0 && text[i - 1] != '.') continue;
+    std::string zero =
+        std::string(text, i) + '0' + std::string(text + i, len - i);
+    der_zelk_error e = kUnset;
+    CHECK(der_zelk_oid_from_text(nullptr, nullptr, 0, zero.data(), zero.size(),
+                                 &e) == -1);
+    CHECK(e.code == DER_ZELK_E_OID_TEXT_LEADING_ZERO && e.offset == i);
+  }
+  // (With every arc a record counts, that dot starts one arc too many.)
+  std::string dot = std::string(text, len) + '.';
+  der_zelk_error e = kUnset;
+  CHECK(der_zelk_oid_from_text(nullptr, nullptr, 0, dot.data(), dot.size(),
+                               &e) == -1);
+  CHECK(e.code == DER_ZELK_E_OID_TEXT_EMPTY_ARC ||
+        (e.code == DER_ZELK_E_LENGTH_RANGE && out->length == kMaxLength));
+  CHECK(e.offset == len + 1);
   return true;
 }
 
@@ -651,6 +669,25 @@ void SetNegative(zelk_integer *v, FuzzedDataProvider &in) {
 template <class Rec>
 void SetNegative(Rec *, FuzzedDataProvider &) {}
 
+// A bit string with a partial final byte encodes to the same bytes with its
+// unused bits flipped. (`v`'s data may be overwritten.)
+void CheckUnusedBits(const zelk_bit_string &v,
+                     const std::vector<uint8_t> &bytes) {
+  if (v.length % 8 == 0) return;
+  std::vector<uint8_t> flipped(v.data,
+                               v.data + ByteCount(Kind::kBit, v.length));
+  flipped.back() ^= static_cast<uint8_t>(0xFFu >> (v.length % 8));
+  zelk_bit_string w = {v.length, const_cast<uint8_t *>(Place(2, flipped))};
+  std::vector<uint8_t> again;
+  CHECK(CheckEncode(
+      Codec<zelk_bit_string, uint8_t>{Kind::kBit, der_zelk_bit_string_decode,
+                                      der_zelk_bit_string_encode},
+      w, &again));
+  CHECK(again == bytes);
+}
+template <class Rec>
+void CheckUnusedBits(const Rec &, const std::vector<uint8_t> &) {}
+
 // A record of any contents through the encoder; an accepted one decodes
 // back to a record that compares equal to it, or is refused as too long.
 template <class Rec, class Elem>
@@ -670,54 +707,94 @@ void EncodeStep(FuzzedDataProvider &in, State *s, const Codec<Rec, Elem> &c) {
   bool decoded = DecodeStep(s, c, bytes, &back, &buf);
   CHECK(decoded == (v.length <= kMaxLength));
   CHECK(!decoded || Compare(c.kind, ValueOf(v), ValueOf(back)) == 0);
+  CheckUnusedBits(v, bytes);
+}
+
+// der_zelk_tlv_read on `bytes`, placed at the end of guard 1: the
+// refusal it must give.
+void CheckTlvRefused(const std::vector<uint8_t> &bytes, int code,
+                     size_t offset) {
+  der_zelk_error err = kUnset;
+  CHECK(der_zelk_tlv_read(nullptr, Place(1, bytes), bytes.size(), &err) == -1);
+  CHECK(err.code == code && err.offset == offset);
 }
 
 // Reads the first element of the `len` bytes at `der` through the
-// contract; an accepted element's header is the minimal one for its fields.
-void CheckTlvRead(const uint8_t *der, size_t len) {
+// contract; returns whether it is accepted, and its fields in `*t`. An
+// accepted element's header is the minimal one for its fields; the longer
+// forms of its tag and of its length are refused, and so is every prefix.
+bool CheckTlvRead(const uint8_t *der, size_t len, der_zelk_tlv *t) {
   der_zelk_error err = kUnset;
-  der_zelk_tlv t;
-  Fill(&t);
+  Fill(t);
   ptrdiff_t n = der_zelk_tlv_read(nullptr, der, len, &err);
   if (n < 0) {
     CHECK(n == -1);
     CheckRefusal(err, len, kTlvCodes);
     der_zelk_error e = kUnset;
-    CHECK(der_zelk_tlv_read(&t, der, len, &e) == -1);
-    CHECK(SameError(e, err) && IsFill(t));
-    CHECK(der_zelk_tlv_read(&t, der, len, nullptr) == -1 && IsFill(t));
-    return;
+    CHECK(der_zelk_tlv_read(t, der, len, &e) == -1);
+    CHECK(SameError(e, err) && IsFill(*t));
+    CHECK(der_zelk_tlv_read(t, der, len, nullptr) == -1 && IsFill(*t));
+    return false;
   }
   CHECK(SameError(err, kUnset));
-  CHECK(der_zelk_tlv_read(&t, der, len, &err) == n && SameError(err, kUnset));
+  CHECK(der_zelk_tlv_read(t, der, len, &err) == n && SameError(err, kUnset));
   size_t size = static_cast<size_t>(n);
-  CHECK(size >= 2 && size <= len && t.length <= size - 2);
-  size_t header = size - t.length;
-  CHECK(t.content == der + header && t.tag_class <= 3);
-  CHECK(t.constructed == 0 || t.constructed == 1);
-  // What follows the element is not read.
-  std::vector<uint8_t> element(der, der + size);
-  CHECK(der_zelk_tlv_read(nullptr, Place(1, element), size, nullptr) == n);
+  CHECK(size >= 2 && size <= len && t->length <= size - 2);
+  size_t header = size - t->length;
+  CHECK(t->content == der + header && t->tag_class <= 3);
+  CHECK(t->constructed == 0 || t->constructed == 1);
   std::vector<uint8_t> written;
   CHECK(RunWriter<uint8_t>(
             [&](uint8_t *out, size_t cap, der_zelk_error *) {
-              return der_zelk_tlv_write_header(out, cap, t.tag_class,
-                                               t.constructed, t.tag, t.length);
+              return der_zelk_tlv_write_header(
+                  out, cap, t->tag_class, t->constructed, t->tag, t->length);
             },
             false, &written, &err) == static_cast<ptrdiff_t>(header));
   CHECK(std::equal(written.begin(), written.end(), der));
+  // What follows the element is not read; a prefix that ends in the
+  // header, or one byte short, is truncated.
+  std::vector<uint8_t> element(der, der + size);
+  CHECK(der_zelk_tlv_read(nullptr, Place(1, element), size, nullptr) == n);
+  for (size_t cut = 0; cut < size; ++cut) {
+    if (cut >= header && cut + 1 != size) continue;
+    CheckTlvRefused(std::vector<uint8_t>(der, der + cut),
+                    DER_ZELK_E_TLV_TRUNCATED, cut);
+  }
+  size_t id = HeaderSize(t->tag, 0) - 1;  // the identifier's bytes
+  // The tag one byte longer: in the high-tag-number form, or with a
+  // leading 0x80.
+  std::vector<uint8_t> longer(der, der + 1);
+  if (t->tag < 31) {
+    longer[0] |= 0x1F;
+    longer.push_back(static_cast<uint8_t>(t->tag));
+  } else {
+    longer.push_back(0x80);
+  }
+  longer.insert(longer.end(), der + 1, der + size);
+  CheckTlvRefused(longer,
+                  t->tag < 31 ? DER_ZELK_E_TLV_TAG_LOW_FORM
+                              : DER_ZELK_E_TLV_TAG_NOT_MINIMAL,
+                  t->tag < 31 ? 0 : 1);
+  // The length one byte longer: in the long form, or with a leading zero.
+  longer.assign(der, der + id);
+  size_t count = t->length < 128 ? 0 : header - id - 1;
+  longer.push_back(static_cast<uint8_t>(0x80 | (count + 1)));
+  if (count != 0) longer.push_back(0);
+  longer.insert(longer.end(), der + id + (count != 0), der + size);
+  CheckTlvRefused(longer,
+                  count == 0 ? DER_ZELK_E_TLV_LENGTH_LONG_FORM
+                             : DER_ZELK_E_TLV_LENGTH_LEADING_ZERO,
+                  count == 0 ? id : id + 1);
+  return true;
 }
 
+const size_t kMaxContent = 400;  // of an element written, then read back
+
 // Writes a header through the contract and against the model, and reads it
-// back: with its content when that is short, else alone, as truncated.
-void CheckTlvWrite(FuzzedDataProvider &in) {
-  unsigned tag_class = in.ConsumeIntegralInRange(0u, 4u);
-  int constructed = in.ConsumeIntegralInRange(-1, 2);
-  uint32_t tag = in.ConsumeBool() ? in.ConsumeIntegralInRange(0u, 40u)
-                                  : in.ConsumeIntegral<uint32_t>();
-  size_t length = in.ConsumeBool()
-                      ? in.ConsumeIntegralInRange(size_t{0}, kMaxInput)
-                      : in.ConsumeIntegral<size_t>();
+// back: with `kMaxContent` bytes of content at most, the whole element;
+// with more, the header alone, as truncated.
+void CheckHeader(unsigned tag_class, int constructed, uint32_t tag,
+                 size_t length) {
   bool refused =
       tag_class > 3 || (constructed != 0 && constructed != 1) ||
       (tag_class == 0 && (tag == 0 || (PrimitiveOnly(tag) && constructed) ||
@@ -735,24 +812,48 @@ void CheckTlvWrite(FuzzedDataProvider &in) {
     return;
   }
   CHECK(n >= 0 && static_cast<size_t>(n) == HeaderSize(tag, length));
-  bool whole = length <= kMaxInput;
-  if (whole) {
-    std::vector<uint8_t> content = in.ConsumeBytes<uint8_t>(length);
-    content.resize(length);
-    bytes.insert(bytes.end(), content.begin(), content.end());
-  }
-  const uint8_t *der = Place(0, bytes);
-  der_zelk_tlv t;
-  err = kUnset;
-  ptrdiff_t r = der_zelk_tlv_read(&t, der, bytes.size(), &err);
-  if (!whole) {
-    CHECK(r == -1 && err.code == DER_ZELK_E_TLV_TRUNCATED &&
-          err.offset == bytes.size());
+  if (length > kMaxContent) {
+    CheckTlvRefused(bytes, DER_ZELK_E_TLV_TRUNCATED, bytes.size());
     return;
   }
-  CHECK(r >= 0 && static_cast<size_t>(r) == bytes.size());
+  bytes.resize(bytes.size() + length, 0x5A);
+  const uint8_t *der = Place(0, bytes);
+  der_zelk_tlv t;
+  CHECK(CheckTlvRead(der, bytes.size(), &t));
   CHECK(t.tag_class == tag_class && t.constructed == constructed);
   CHECK(t.tag == tag && t.length == length && t.content == der + n);
+}
+
+// A header of the identifier and length read from the input; then, with
+// the same class and form, that length with the tags, and that tag with
+// the lengths, where the form of either changes.
+void CheckTlvWrite(FuzzedDataProvider &in) {
+  unsigned tag_class = in.ConsumeIntegralInRange(0u, 4u);
+  int constructed = in.ConsumeIntegralInRange(-1, 2);
+  uint32_t tag = in.ConsumeBool() ? in.ConsumeIntegralInRange(0u, 40u)
+                                  : in.ConsumeIntegral<uint32_t>();
+  size_t length = in.ConsumeBool()
+                      ? in.ConsumeIntegralInRange(size_t{0}, kMaxContent)
+                      : in.ConsumeIntegral<size_t>();
+  CheckHeader(tag_class, constructed, tag, length);
+  for (uint64_t edge = uint64_t{1} << 7; edge <= uint64_t{1} << 35;
+       edge <<= 7) {
+    for (uint64_t t : {edge - 1, edge}) {
+      if (t <= UINT32_MAX) {
+        CheckHeader(tag_class, constructed, static_cast<uint32_t>(t), length);
+      }
+    }
+  }
+  CheckHeader(tag_class, constructed, 30, length);
+  CheckHeader(tag_class, constructed, 31, length);
+  CheckHeader(tag_class, constructed, UINT32_MAX, length);
+  for (size_t bytes = 1; bytes <= sizeof(size_t); ++bytes) {
+    size_t edge = SIZE_MAX >> (8 * (sizeof(size_t) - bytes));
+    for (size_t l : {edge, edge + 1})
+      CheckHeader(tag_class, constructed, tag, l);
+  }
+  CheckHeader(tag_class, constructed, tag, 127);
+  CheckHeader(tag_class, constructed, tag, 128);
 }
 
 enum class Step {
@@ -820,9 +921,67 @@ std::vector<char> OidText(FuzzedDataProvider &in) {
   return bytes;
 }
 
+// Text through CheckFromText; an accepted record encodes, and decodes as
+// DecodeStep does, to a record equal to it.
+void TextStep(State *s, const std::vector<char> &text) {
+  zelk_oid v;
+  Canaried<uint32_t> buf;
+  if (!CheckFromText(Place(3, text), text.size(), &v, &buf)) return;
+  const Codec<zelk_oid, uint32_t> c = {Kind::kOid, der_zelk_oid_decode,
+                                       der_zelk_oid_encode};
+  std::vector<uint8_t> bytes;
+  CHECK(CheckEncode(c, v, &bytes));
+  zelk_oid back;
+  Canaried<uint32_t> back_buf;
+  CHECK(DecodeStep(s, c, bytes, &back, &back_buf));
+  CHECK(der_zelk_oid_cmp(&v, &back) == 0);
+}
+
+// Every byte as a PrintableString and an IA5String, the first and last
+// unit of every block of 256 as a BMPString and a UniversalString, and the
+// characters around 0x10FFFF, through CheckDecode: the repertoires' edges,
+// whatever the inputs.
+void CheckRepertoires() {
+  auto decode = [](Kind k, uint32_t c, size_t width) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = width; i-- > 0;) {
+      bytes.push_back(static_cast<uint8_t>(c >> (8 * i)));
+    }
+    WithCodec(k, [&](const auto &codec) {
+      using C = std::decay_t<decltype(codec)>;
+      typename C::Record out;
+      Canaried<typename C::Element> buf;
+      CheckDecode(codec, Place(0, bytes), bytes.size(), &out, &buf);
+    });
+  };
+  for (uint32_t c = 0; c <= 0xFF; ++c) {
+    decode(Kind::kPrintable, c, 1);
+    decode(Kind::kIa5, c, 1);
+    for (uint32_t unit : {c << 8, c << 8 | 0xFF}) {
+      decode(Kind::kBmp, unit, 2);
+      decode(Kind::kUniversal, unit, 4);
+    }
+  }
+  for (uint32_t c : {0x10FFFFu, 0x110000u, 0xFFFFFFFFu}) {
+    decode(Kind::kUniversal, c, 4);
+  }
+  // Every one-byte OID content, and the arcs on either side of the first
+  // arc's ranges and of the largest arc, through TextStep.
+  for (uint32_t c = 0; c <= 0xFF; ++c) decode(Kind::kOid, c, 1);
+  State s;
+  for (const char *text :
+       {"0.39", "0.40", "1.39", "1.40", "2.39", "2.40", "2.47", "2.48", "3.0",
+        "2.4294967295", "2.4294967296", "1.2.4294967295", "1.2.4294967296",
+        "1.2.42949672950"}) {
+    TextStep(&s, std::vector<char>(text, text + strlen(text)));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool once = (CheckRepertoires(), true);
+  (void)once;
   FuzzedDataProvider in(data, size);
   State s;
   // A bound on the steps keeps one input's work small.
@@ -844,21 +1003,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                   [&](const auto &c) { EncodeStep(in, &s, c); });
         break;
       case Step::kTlvRead: {
+        // Bytes, then filler, so that long-form elements can be whole.
         std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(
             in.ConsumeIntegralInRange(size_t{0}, kMaxInput));
-        CheckTlvRead(Place(0, bytes), bytes.size());
+        bytes.resize(
+            bytes.size() + in.ConsumeIntegralInRange(size_t{0}, kMaxContent),
+            0x5A);
+        der_zelk_tlv t;
+        CheckTlvRead(Place(0, bytes), bytes.size(), &t);
         break;
       }
       case Step::kTlvWrite:
         CheckTlvWrite(in);
         break;
-      case Step::kOidFromText: {
-        std::vector<char> text = OidText(in);
-        zelk_oid out;
-        Canaried<uint32_t> buf;
-        CheckFromText(Place(3, text), text.size(), &out, &buf);
+      case Step::kOidFromText:
+        TextStep(&s, OidText(in));
         break;
-      }
       case Step::kErrorString:
         CheckErrorStrings(in.ConsumeIntegral<int>());
         break;
