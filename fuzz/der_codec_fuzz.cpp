@@ -14,14 +14,24 @@
 //   exactly as the model says, else its bytes are decoded as above, to a
 //   record that compares equal to it. An OID record's text must be the
 //   model's, and an encodable one must read back from it.
-// - Bytes through der_zelk_tlv_read: an accepted element's header, written
-//   again by der_zelk_tlv_write_header, is exactly its bytes.
-// - An identifier and length through der_zelk_tlv_write_header: refused
-//   exactly as the model says, else of the model's size, and read back by
-//   der_zelk_tlv_read to the same fields.
+// - Bytes, then filler, through der_zelk_tlv_read: an accepted element's
+//   header, written again by der_zelk_tlv_write_header, is exactly its
+//   bytes; with its tag or its length one byte longer, and cut short
+//   anywhere in the header or by one byte, it is refused.
+// - An identifier and length through der_zelk_tlv_write_header, then the
+//   same with each tag and each length where the form changes: refused
+//   exactly as the model says, else of the model's size, and read back as
+//   above to the same fields.
 // - Text through der_zelk_oid_from_text: accepted text is exactly what
-//   der_zelk_oid_to_text makes of the record, and the record is encodable.
-// - A code through der_zelk_error_string: never NULL or empty.
+//   der_zelk_oid_to_text makes of the record, the record encodes and
+//   decodes back to itself, and a leading zero on any arc or a final dot
+//   is refused.
+// - A code through der_zelk_error_string, with all codes from -1 to 64:
+//   never NULL or empty, and no two rules share a text.
+// Once per process, edges that inputs would reach only by luck go through
+// the same checks: every byte and 16-bit unit at the ends of each block of
+// 256 through the string decoders, every one-byte OID, and OID texts on
+// either side of each limit of an arc and of each count of digits.
 // Every call goes through the contract of snprintf: the size query, a
 // capacity one short (nothing written: the output array, the record and
 // the error keep their canaries), the exact capacity and more (nothing past
@@ -33,7 +43,7 @@
 // edges; CI checks that it covers all of lib/der_codec.cpp. To make it
 // again, with dercmp_codec_fuzz built (DERCMP_FUZZ=ON) in $b:
 //   f=$b/fuzz/dercmp_codec_fuzz; mkdir /tmp/grown
-//   $f -max_len=256 -max_total_time=600 -jobs=4 -workers=4 /tmp/grown
+//   $f -max_len=512 -max_total_time=600 -jobs=4 -workers=4 /tmp/grown
 //   git rm -q 'fuzz/corpus-codec/*'; mkdir fuzz/corpus-codec
 //   $f -merge=1 -use_counters=0 fuzz/corpus-codec /tmp/grown
 //   git add fuzz/corpus-codec
@@ -74,8 +84,8 @@ const size_t kMaxLength = DERCMP_TEST_MAX_LENGTH;
 const size_t kMaxLength = UINT32_MAX;
 #endif
 
-// 0: decoder input; 1: the previous input of its type; 2: a record to
-// encode; 3: OID text.
+// 0: decoder input; 1: a second input (the previous one of its type, a
+// header changed); 2: a record to encode; 3: OID text.
 GuardedBuffer &Guard(int which) {
   static GuardedBuffer guards[4] = {GuardedBuffer(1024), GuardedBuffer(1024),
                                     GuardedBuffer(1024), GuardedBuffer(1024)};
@@ -965,14 +975,17 @@ void CheckRepertoires() {
   for (uint32_t c : {0x10FFFFu, 0x110000u, 0xFFFFFFFFu}) {
     decode(Kind::kUniversal, c, 4);
   }
-  // Every one-byte OID content, and the arcs on either side of the first
-  // arc's ranges and of the largest arc, through TextStep.
+  // Every one-byte OID content; through TextStep, the arcs on either side
+  // of the first arc's ranges, of the largest arc and of each count of
+  // decimal digits.
   for (uint32_t c = 0; c <= 0xFF; ++c) decode(Kind::kOid, c, 1);
   State s;
   for (const char *text :
        {"0.39", "0.40", "1.39", "1.40", "2.39", "2.40", "2.47", "2.48", "3.0",
         "2.4294967295", "2.4294967296", "1.2.4294967295", "1.2.4294967296",
-        "1.2.42949672950"}) {
+        "1.2.42949672950",
+        "2.9.10.99.100.999.1000.9999.10000.99999.100000.999999.1000000."
+        "9999999.10000000.99999999.100000000.999999999.1000000000"}) {
     TextStep(&s, std::vector<char>(text, text + strlen(text)));
   }
 }
