@@ -352,12 +352,11 @@ class integer : public detail::owner<zelk_integer, uint8_t> {
   bool negative() const noexcept { return rec_.negative != 0; }
 
   // The `n` magnitude bytes at `p`, most significant first, and the sign;
-  // std::nullopt when the magnitude, without its leading zero bytes, has
-  // more than UINT32_MAX of them.
+  // std::nullopt when `n` exceeds UINT32_MAX.
   static std::optional<integer> from(const uint8_t *p, std::size_t n,
                                      bool negative = false) {
-    n = detail::skip_zeros(p, n);
     if (!detail::fits(n)) return std::nullopt;
+    n = detail::skip_zeros(p, n);
     integer v;
     v.rec_.data = copy(p, n);
     v.rec_.length = static_cast<uint32_t>(n);
@@ -427,9 +426,10 @@ inline std::optional<zelk_bit_string> borrow_bits(const uint8_t *p,
 inline std::optional<zelk_integer> borrow_integer(const uint8_t *p,
                                                   std::size_t n,
                                                   bool negative) noexcept {
+  if (!detail::fits(n)) return std::nullopt;
   n = detail::skip_zeros(p, n);
   std::optional<zelk_integer> r = detail::borrowed<zelk_integer>(p, n);
-  if (r) r->negative = n != 0 && negative;
+  r->negative = n != 0 && negative;
   return r;
 }
 #ifdef DERCMP_HAS_SPAN
