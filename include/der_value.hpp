@@ -473,7 +473,8 @@ inline void append_utf8(std::string &s, uint32_t c) {
     return;
   }
   int extra = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-  s += static_cast<char>((0xF00u >> extra) | (c >> (6 * extra)));
+  s +=
+      static_cast<char>(((0xFF00u >> (extra + 1)) & 0xFF) | (c >> (6 * extra)));
   while (extra-- > 0) s += static_cast<char>(0x80 | ((c >> (6 * extra)) & 63));
 }
 

@@ -537,7 +537,9 @@ void CheckOwnedAgreement(const std::vector<T> &records,
     EXPECT_EQ(c_cmp(&mine, &records[i]), 0);
     EXPECT_EQ(dercmp::hash()(owned[i]), dercmp::hash()(records[i]));
     // Storage of its own, not the record's array.
-    if (records[i].length != 0) EXPECT_NE(mine.data, records[i].data);
+    if (records[i].length != 0) {
+      EXPECT_NE(mine.data, records[i].data);
+    }
     for (size_t j = 0; j < records.size(); j++) {
       SCOPED_TRACE(testing::Message() << "against " << j);
       const int c = Sign(c_cmp(&records[i], &records[j]));
