@@ -11,7 +11,7 @@
 set -eu
 program=$1 dir=$2
 shift 2
-rm -rf "$dir"
+rm -rf "$dir" "$dir.out" "$dir.err" "$dir.algorithms"
 mkdir -p "$dir"
 make() { # NAME SERIAL FORM KEY-OPTIONS...
   name=$1 serial=$2 form=$3
