@@ -122,81 +122,10 @@ inline uint8_t used_bits(uint8_t byte, std::size_t bits) noexcept {
   return static_cast<uint8_t>(byte & (0xFF00u >> (bits % 8)));
 }
 
-// The storage of an owning value: its record, whose `data` is an array of
-// elements(rec_) elements allocated by new[] (null when there are none) and
-// owned by this object alone.
-template <class Record, class Element>
-class owner {
- public:
-  using record_type = Record;
-  using element_type = Element;
-
-  // The record, pointing at this value's own storage: for reading only.
-  const Record &record() const noexcept { return rec_; }
-  // The record's `length`: elements, or bits for a bit string.
-  std::size_t size() const noexcept { return rec_.length; }
-  bool empty() const noexcept { return rec_.length == 0; }
-  const Element *data() const noexcept { return rec_.data; }
-
-  owner(const owner &o) : rec_(o.rec_) {
-    rec_.data = copy(o.rec_.data, elements(o.rec_));
-  }
-  owner(owner &&o) noexcept : rec_(std::exchange(o.rec_, Record())) {}
-  // Strong guarantee: the copy is made before anything is given up.
-  owner &operator=(const owner &o) {
-    if (this != &o) {
-      Element *d = copy(o.rec_.data, elements(o.rec_));
-      delete[] rec_.data;
-      rec_ = o.rec_;
-      rec_.data = d;
-    }
-    return *this;
-  }
-  owner &operator=(owner &&o) noexcept {
-    if (this != &o) {
-      delete[] rec_.data;
-      rec_ = std::exchange(o.rec_, Record());
-    }
-    return *this;
-  }
-  ~owner() { delete[] rec_.data; }
-
- protected:
-  owner() noexcept : rec_() {}
-
-  // A new array holding the `n` elements at `src`; null when `n` is 0.
-  static Element *copy(const Element *src, std::size_t n) {
-    if (n == 0) return nullptr;
-    Element *d = new Element[n];
-    std::memcpy(d, src, n * sizeof(Element));
-    return d;
-  }
-
-  // The value that `decode` (a decoder of der_codec.h, or
-  // der_zelk_oid_from_text) makes of the `len` units at `in`: the size
-  // query first, so that refused input allocates nothing, then the fill.
-  template <class Value, class Decode, class In>
-  static std::optional<Value> decoded(Decode decode, const In *in,
-                                      std::size_t len, der_zelk_error *err) {
-    std::ptrdiff_t n = decode(nullptr, nullptr, 0, in, len, err);
-    if (n < 0) return std::nullopt;
-    std::size_t cap = static_cast<std::size_t>(n);
-    std::unique_ptr<Element[]> buf(cap == 0 ? nullptr : new Element[cap]);
-    Value v;
-    Record r;
-    if (decode(&r, buf.get(), cap, in, len, err) != n) return std::nullopt;
-    r.data = buf.release();
-    v.rec_ = r;
-    return v;
-  }
-
-  Record rec_;
-};
-
-// The record kinds that hold an array of elements, each counted by
-// `length`, with their decoders. (A function, not the decoder's address as
-// a template argument: a DLL's imported function has no constant address.)
-#define DERCMP_ARRAY_KIND(name, rec, elem)                             \
+// Each record kind: its record, its element and its decoder. (A function, not
+// the decoder's address as a template argument: a DLL's imported function has
+// no constant address.)
+#define DERCMP_KIND(name, rec, elem)                                   \
   struct name##_kind {                                                 \
     using record_type = rec;                                           \
     using element_type = elem;                                         \
@@ -206,23 +135,108 @@ class owner {
       return ::der_zelk_##name##_decode(out, buf, cap, der, len, err); \
     }                                                                  \
   }
-DERCMP_ARRAY_KIND(octet_string, zelk_octet_string, uint8_t);
-DERCMP_ARRAY_KIND(printable_string, zelk_printable_string, uint8_t);
-DERCMP_ARRAY_KIND(ia5_string, zelk_ia5_string, uint8_t);
-DERCMP_ARRAY_KIND(oid, zelk_oid, uint32_t);
-DERCMP_ARRAY_KIND(bmp_string, zelk_bmp_string, uint16_t);
-DERCMP_ARRAY_KIND(universal_string, zelk_universal_string, uint32_t);
-#undef DERCMP_ARRAY_KIND
+DERCMP_KIND(octet_string, zelk_octet_string, uint8_t);
+DERCMP_KIND(printable_string, zelk_printable_string, uint8_t);
+DERCMP_KIND(ia5_string, zelk_ia5_string, uint8_t);
+DERCMP_KIND(oid, zelk_oid, uint32_t);
+DERCMP_KIND(bmp_string, zelk_bmp_string, uint16_t);
+DERCMP_KIND(universal_string, zelk_universal_string, uint32_t);
+DERCMP_KIND(bit_string, zelk_bit_string, uint8_t);
+DERCMP_KIND(integer, zelk_integer, uint8_t);
+#undef DERCMP_KIND
+
+// The storage of an owning value of type Value and kind Kind: its record,
+// whose `data` is an array of elements(rec_) elements allocated by new[]
+// (null when there are none) and owned by this object alone.
+template <class Value, class Kind>
+class owner {
+ public:
+  using record_type = typename Kind::record_type;
+  using element_type = typename Kind::element_type;
+
+  // The record, pointing at this value's own storage: for reading only.
+  const record_type &record() const noexcept { return rec_; }
+  // The record's `length`: elements, or bits for a bit string.
+  std::size_t size() const noexcept { return rec_.length; }
+  bool empty() const noexcept { return rec_.length == 0; }
+  const element_type *data() const noexcept { return rec_.data; }
+
+  // The value of the `len` DER content octets at `der`, or std::nullopt
+  // (and `*err` set, when `err` is not null) if the decoder refuses them.
+  static std::optional<Value> from_der(const uint8_t *der, std::size_t len,
+                                       der_zelk_error *err = nullptr) {
+    return decoded(&Kind::decode, der, len, err);
+  }
+#ifdef DERCMP_HAS_SPAN
+  static std::optional<Value> from_der(std::span<const uint8_t> der,
+                                       der_zelk_error *err = nullptr) {
+    return from_der(der.data(), der.size(), err);
+  }
+#endif
+
+  owner(const owner &o) : rec_(o.rec_) {
+    rec_.data = copy(o.rec_.data, elements(o.rec_));
+  }
+  owner(owner &&o) noexcept : rec_(std::exchange(o.rec_, record_type())) {}
+  // Strong guarantee: the copy is made before anything is given up.
+  owner &operator=(const owner &o) {
+    if (this != &o) {
+      element_type *d = copy(o.rec_.data, elements(o.rec_));
+      delete[] rec_.data;
+      rec_ = o.rec_;
+      rec_.data = d;
+    }
+    return *this;
+  }
+  owner &operator=(owner &&o) noexcept {
+    if (this != &o) {
+      delete[] rec_.data;
+      rec_ = std::exchange(o.rec_, record_type());
+    }
+    return *this;
+  }
+  ~owner() { delete[] rec_.data; }
+
+ protected:
+  owner() noexcept : rec_() {}
+
+  // A new array holding the `n` elements at `src`; null when `n` is 0.
+  static element_type *copy(const element_type *src, std::size_t n) {
+    if (n == 0) return nullptr;
+    element_type *d = new element_type[n];
+    std::memcpy(d, src, n * sizeof(element_type));
+    return d;
+  }
+
+  // The value that `decode` (a decoder of der_codec.h, or
+  // der_zelk_oid_from_text) makes of the `len` units at `in`: the size
+  // query first, so that refused input allocates nothing, then the fill.
+  template <class Decode, class In>
+  static std::optional<Value> decoded(Decode decode, const In *in,
+                                      std::size_t len, der_zelk_error *err) {
+    std::ptrdiff_t n = decode(nullptr, nullptr, 0, in, len, err);
+    if (n < 0) return std::nullopt;
+    std::size_t cap = static_cast<std::size_t>(n);
+    std::unique_ptr<element_type[]> buf(cap == 0 ? nullptr
+                                                 : new element_type[cap]);
+    Value v;
+    record_type r;
+    if (decode(&r, buf.get(), cap, in, len, err) != n) return std::nullopt;
+    r.data = buf.release();
+    v.rec_ = r;
+    return v;
+  }
+
+  record_type rec_;
+};
 
 }  // namespace detail
 
 // An owning value of a record kind that holds `length` elements: the
 // octet, printable, IA5, BMP and universal strings and the OID below.
 template <class Kind>
-class basic_value : public detail::owner<typename Kind::record_type,
-                                         typename Kind::element_type> {
-  using base =
-      detail::owner<typename Kind::record_type, typename Kind::element_type>;
+class basic_value : public detail::owner<basic_value<Kind>, Kind> {
+  using base = detail::owner<basic_value<Kind>, Kind>;
 
  public:
   using typename base::element_type;
@@ -261,28 +275,14 @@ class basic_value : public detail::owner<typename Kind::record_type,
   }
 #endif
 
-  // The value of the `len` DER content octets at `der`, or std::nullopt
-  // (and `*err` set, when `err` is not null) if the decoder refuses them.
-  static std::optional<basic_value> from_der(const uint8_t *der,
-                                             std::size_t len,
-                                             der_zelk_error *err = nullptr) {
-    return base::template decoded<basic_value>(&Kind::decode, der, len, err);
-  }
-#ifdef DERCMP_HAS_SPAN
-  static std::optional<basic_value> from_der(std::span<const uint8_t> der,
-                                             der_zelk_error *err = nullptr) {
-    return from_der(der.data(), der.size(), err);
-  }
-#endif
-
   // An OID from dotted text such as "2.5.4.3", or std::nullopt (and `*err`
   // set, when `err` is not null) where der_zelk_oid_from_text refuses it.
   template <class K = Kind,
             std::enable_if_t<std::is_same_v<K, detail::oid_kind>, int> = 0>
   static std::optional<basic_value> from_text(std::string_view text,
                                               der_zelk_error *err = nullptr) {
-    return base::template decoded<basic_value>(&::der_zelk_oid_from_text,
-                                               text.data(), text.size(), err);
+    return base::decoded(&::der_zelk_oid_from_text, text.data(), text.size(),
+                         err);
   }
 };
 
@@ -295,7 +295,7 @@ using universal_string = basic_value<detail::universal_string_kind>;
 
 // An owning BIT STRING. size() counts bits; the bytes, size() / 8 rounded
 // up, are at data(), their unused bits zero.
-class bit_string : public detail::owner<zelk_bit_string, uint8_t> {
+class bit_string : public detail::owner<bit_string, detail::bit_string_kind> {
  public:
   bit_string() noexcept = default;
   // The bytes listed, all their bits used.
@@ -316,16 +316,6 @@ class bit_string : public detail::owner<zelk_bit_string, uint8_t> {
     }
     return v;
   }
-  static std::optional<bit_string> from_der(const uint8_t *der, std::size_t len,
-                                            der_zelk_error *err = nullptr) {
-    return decoded<bit_string>(&::der_zelk_bit_string_decode, der, len, err);
-  }
-#ifdef DERCMP_HAS_SPAN
-  static std::optional<bit_string> from_der(std::span<const uint8_t> der,
-                                            der_zelk_error *err = nullptr) {
-    return from_der(der.data(), der.size(), err);
-  }
-#endif
 };
 
 namespace detail {
@@ -341,7 +331,7 @@ inline std::size_t skip_zeros(const uint8_t *&p, std::size_t n) noexcept {
 
 // An owning INTEGER, always in the canonical form of der_cmp.h: a
 // magnitude with no leading zero byte, zero never negative.
-class integer : public detail::owner<zelk_integer, uint8_t> {
+class integer : public detail::owner<integer, detail::integer_kind> {
  public:
   integer() noexcept = default;  // zero
   // The magnitude listed, most significant byte first, and the sign.
@@ -367,16 +357,6 @@ class integer : public detail::owner<zelk_integer, uint8_t> {
   static std::optional<integer> from(std::span<const uint8_t> magnitude,
                                      bool negative = false) {
     return from(magnitude.data(), magnitude.size(), negative);
-  }
-#endif
-  static std::optional<integer> from_der(const uint8_t *der, std::size_t len,
-                                         der_zelk_error *err = nullptr) {
-    return decoded<integer>(&::der_zelk_integer_decode, der, len, err);
-  }
-#ifdef DERCMP_HAS_SPAN
-  static std::optional<integer> from_der(std::span<const uint8_t> der,
-                                         der_zelk_error *err = nullptr) {
-    return from_der(der.data(), der.size(), err);
   }
 #endif
 };
