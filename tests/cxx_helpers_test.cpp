@@ -401,7 +401,8 @@ TEST(CxxHelpers, HashReadsOnlyTheValue) {
 // A bit string's unused bits may be uninitialised memory (see
 // uninit_bits.h): the hash of such a value equals the hash of a copy whose
 // unused bits are set, and under valgrind a hash that mixes in the whole
-// final byte is reported when that comparison branches on its result.
+// final byte is reported when that comparison branches on its result; so
+// is to_string or an owning copy that keeps them.
 TEST(CxxHelpers, HashIgnoresUninitialisedUnusedBits) {
   const struct {
     uint32_t bits;
@@ -426,6 +427,11 @@ TEST(CxxHelpers, HashIgnoresUninitialisedUnusedBits) {
     const zelk_bit_string copy = {row.bits, clean.data()};
     EXPECT_EQ(dercmp::hash()(uninit.record()), dercmp::hash()(copy));
     EXPECT_TRUE(dercmp::equal_to()(uninit.record(), copy));
+    // Printing and owning such a value use the used bits alone.
+    EXPECT_EQ(dercmp::to_string(uninit.record()), dercmp::to_string(copy));
+    const auto owned = dercmp::bit_string::from(uninit.record().data, row.bits);
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(dercmp::hash()(*owned), dercmp::hash()(copy));
   }
 }
 
