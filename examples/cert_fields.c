@@ -60,6 +60,8 @@ static void refused(const struct cert *c, size_t offset, const char *what,
 static int next(const struct cert *c, struct span *s, unsigned tag_class,
                 int constructed, uint32_t tag, const char *what,
                 der_zelk_tlv *t) {
+  static const char *const classes[] = {"universal", "application",
+                                        "context-specific", "private"};
   der_zelk_error err;
   ptrdiff_t n = der_zelk_tlv_read(t, s->p, (size_t)(s->end - s->p), &err);
   if (n < 0) {
@@ -69,14 +71,12 @@ static int next(const struct cert *c, struct span *s, unsigned tag_class,
   }
   if (t->tag_class != tag_class || t->constructed != constructed ||
       t->tag != tag) {
-    fprintf(stderr,
-            "cert_fields: %s: byte %lu (%s): found class %u%s tag %lu, "
-            "not a certificate's%s\n",
-            c->name, (unsigned long)offset_of(c, s->p), what, t->tag_class,
-            t->constructed ? " constructed" : "", (unsigned long)t->tag,
-            offset_of(c, s->p) == 0 ? " (a PEM file? convert it with "
-                                      "`openssl x509 -outform DER`)"
-                                    : "");
+    fprintf(
+        stderr, "cert_fields: %s: byte %lu (%s): unexpected %s %s tag %lu%s\n",
+        c->name, (unsigned long)offset_of(c, s->p), what,
+        classes[t->tag_class & 3], t->constructed ? "constructed" : "primitive",
+        (unsigned long)t->tag,
+        *s->p == '-' ? " (PEM? `openssl x509 -outform DER` converts it)" : "");
     return -1;
   }
   s->p += n;

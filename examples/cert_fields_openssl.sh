@@ -29,7 +29,7 @@ echo "signature algorithm: $oid"
 
 openssl x509 -inform DER -in "$cert" -noout -issuer \
   -nameopt sep_multiline,oid,show_type |
-  sed -n 's/^ *\([0-9.]*\)=PRINTABLESTRING:\(.*\)$/issuer \1: \2/p'
+  sed 's/ + /\n/g' | sed -n 's/^ *\([0-9.]*\)=PRINTABLESTRING:\(.*\)$/issuer \1: \2/p'
 
 # The only BIT STRING at depth 3 is subjectPublicKeyInfo's key; its content
 # is the unused-bit count, then the bytes.
