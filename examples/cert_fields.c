@@ -47,11 +47,14 @@ static size_t offset_of(const struct cert *c, const uint8_t *p) {
   return (size_t)(p - c->bytes);
 }
 
-/* Prints a refusal at `offset` in the file, while reading `what`. */
-static void refused(const struct cert *c, size_t offset, const char *what,
-                    const char *why) {
+/* Prints the codec's refusal `err` of the bytes at `at`, met while reading
+ * `what`, at its offset in the file; returns -1. */
+static int refused(const struct cert *c, const uint8_t *at,
+                   const der_zelk_error *err, const char *what) {
   fprintf(stderr, "cert_fields: %s: byte %lu (%s): %s\n", c->name,
-          (unsigned long)offset, what, why);
+          (unsigned long)(offset_of(c, at) + err->offset), what,
+          der_zelk_error_string(err->code));
+  return -1;
 }
 
 /* Reads the next element of `s` into `t` and moves `s` past it; 0, or -1
@@ -64,11 +67,7 @@ static int next(const struct cert *c, struct span *s, unsigned tag_class,
                                         "context-specific", "private"};
   der_zelk_error err;
   ptrdiff_t n = der_zelk_tlv_read(t, s->p, (size_t)(s->end - s->p), &err);
-  if (n < 0) {
-    refused(c, offset_of(c, s->p) + err.offset, what,
-            der_zelk_error_string(err.code));
-    return -1;
-  }
+  if (n < 0) return refused(c, s->p, &err, what);
   if (t->tag_class != tag_class || t->constructed != constructed ||
       t->tag != tag) {
     fprintf(
@@ -113,11 +112,7 @@ static int print_oid(const struct cert *c, const der_zelk_tlv *t,
   uint32_t *arcs;
   char *text;
   ptrdiff_t n = der_zelk_oid_decode(NULL, NULL, 0, t->content, t->length, &err);
-  if (n < 0) {
-    refused(c, offset_of(c, t->content) + err.offset, what,
-            der_zelk_error_string(err.code));
-    return -1;
-  }
+  if (n < 0) return refused(c, t->content, &err, what);
   arcs = (uint32_t *)array(n, sizeof *arcs);
   der_zelk_oid_decode(&oid, arcs, (size_t)n, t->content, t->length, &err);
   n = der_zelk_oid_to_text(NULL, 0, &oid);
@@ -136,11 +131,7 @@ static int print_serial(const struct cert *c, const der_zelk_tlv *t) {
   uint32_t i;
   ptrdiff_t n =
       der_zelk_integer_decode(NULL, NULL, 0, t->content, t->length, &err);
-  if (n < 0) {
-    refused(c, offset_of(c, t->content) + err.offset, "serial number",
-            der_zelk_error_string(err.code));
-    return -1;
-  }
+  if (n < 0) return refused(c, t->content, &err, "serial number");
   magnitude = (uint8_t *)array(n, 1);
   der_zelk_integer_decode(&serial, magnitude, (size_t)n, t->content, t->length,
                           &err);
@@ -176,20 +167,13 @@ static int print_issuer(const struct cert *c, const der_zelk_tlv *name) {
                &type) != 0)
         return -1;
       if (der_zelk_tlv_read(&value, parts.p, (size_t)(parts.end - parts.p),
-                            &err) < 0) {
-        refused(c, offset_of(c, parts.p) + err.offset, "issuer attribute",
-                der_zelk_error_string(err.code));
-        return -1;
-      }
+                            &err) < 0)
+        return refused(c, parts.p, &err, "issuer attribute");
       if (value.tag_class != 0 || value.tag != DER_ZELK_TAG_PRINTABLE_STRING)
         continue;
       n = der_zelk_printable_string_decode(NULL, NULL, 0, value.content,
                                            value.length, &err);
-      if (n < 0) {
-        refused(c, offset_of(c, value.content) + err.offset, "issuer attribute",
-                der_zelk_error_string(err.code));
-        return -1;
-      }
+      if (n < 0) return refused(c, value.content, &err, "issuer attribute");
       if (print_oid(c, &type, "issuer ", "issuer attribute type") != 0)
         return -1;
       chars = (uint8_t *)array(n, 1);
@@ -210,11 +194,7 @@ static int print_public_key(const struct cert *c, const der_zelk_tlv *t) {
   uint8_t *bytes;
   ptrdiff_t n, i;
   n = der_zelk_bit_string_decode(NULL, NULL, 0, t->content, t->length, &err);
-  if (n < 0) {
-    refused(c, offset_of(c, t->content) + err.offset, "public key",
-            der_zelk_error_string(err.code));
-    return -1;
-  }
+  if (n < 0) return refused(c, t->content, &err, "public key");
   bytes = (uint8_t *)array(n, 1);
   der_zelk_bit_string_decode(&key, bytes, (size_t)n, t->content, t->length,
                              &err);
@@ -234,8 +214,10 @@ static int walk(const struct cert *c, size_t len) {
   file.end = c->bytes + len;
   if (next(c, &file, 0, 1, SEQUENCE, "certificate", &t) != 0) return -1;
   if (file.p != file.end) {
-    refused(c, offset_of(c, file.p), "certificate",
-            "more bytes after the certificate");
+    fprintf(stderr,
+            "cert_fields: %s: byte %lu: more bytes after the "
+            "certificate\n",
+            c->name, (unsigned long)offset_of(c, file.p));
     return -1;
   }
   certificate = inside(&t);
