@@ -18,6 +18,14 @@
 
 namespace {
 
+// Marks the rare paths of the readers, kept out of line so that the common
+// path needs few registers and no stack frame.
+#if defined(__GNUC__)
+#define DERCMP_RARE __attribute__((noinline, cold))
+#else
+#define DERCMP_RARE
+#endif
+
 // The most elements a record counts: its `length` is a uint32_t. Tests
 // build this file with a small DERCMP_TEST_MAX_LENGTH, so that every refusal
 // of an over-long input is reached with a short one.
@@ -51,6 +59,19 @@ ptrdiff_t fail(der_zelk_error *err, int code, size_t offset) {
   return -1;
 }
 
+// A field read from the input: its value and the offset that follows it;
+// `end` is 0 after a fault.
+struct Field {
+  size_t end;
+  uint64_t value;
+};
+
+// fail() for a reader of a Field.
+Field refuse(der_zelk_error *err, int code, size_t offset) {
+  fail(err, code, offset);
+  return Field{0, 0};
+}
+
 // Whether a result of `n` elements is to be written: the caller asked for it
 // and gave room for it.
 bool fits(const void *out, size_t n, size_t cap) {
@@ -64,19 +85,43 @@ void copy(void *dst, const void *src, size_t n) {
 
 // ---- One-byte strings ------------------------------------------------------
 
-// PrintableString's repertoire, A-Z a-z 0-9 space ' ( ) + , - . / : = ?, as
-// one bit per byte value below 0x80.
-constexpr uint64_t kPrintable[2] = {0xa7fffb8100000000u, 0x07fffffe07fffffeu};
+// 1 for each byte of PrintableString's repertoire, A-Z a-z 0-9 space
+// ' ( ) + , - . / : = ?; 0 for the others, and for all from 0x80.
+constexpr uint8_t kPrintable[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0_
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 1_
+    1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1,  // 2_
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1,  // 3_
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 4_
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // 5_
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 6_
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // 7_
+};
 
+// The first byte of the `n` at `p` outside the repertoire, or `n`. Eight
+// bytes are judged at once, with no branch between them, while all pass.
 size_t first_unprintable(const uint8_t *p, size_t n) {
   size_t i = 0;
-  while (i < n && p[i] < 0x80 && (kPrintable[p[i] >> 6] >> (p[i] & 63) & 1))
-    ++i;
+  for (; n - i >= 8; i += 8) {
+    const uint8_t *q = p + i;
+    if (!(kPrintable[q[0]] & kPrintable[q[1]] & kPrintable[q[2]] &
+          kPrintable[q[3]] & kPrintable[q[4]] & kPrintable[q[5]] &
+          kPrintable[q[6]] & kPrintable[q[7]]))
+      break;
+  }
+  while (i < n && kPrintable[p[i]]) ++i;
   return i;
 }
 
+// The first byte of the `n` at `p` above 0x7F, or `n`; a word at a time
+// while all pass.
 size_t first_above_7f(const uint8_t *p, size_t n) {
   size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080u) break;
+  }
   while (i < n && p[i] < 0x80) ++i;
   return i;
 }
@@ -110,7 +155,14 @@ ptrdiff_t bytes_encode(uint8_t *out, size_t cap, const zelk_octet_string *v,
 
 // ---- BMPString and UniversalString ---------------------------------------
 
-// The rule a unit or character breaks, or 0.
+// A big-endian unit or character, and the rule it breaks, or 0.
+uint32_t load16(const uint8_t *p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+uint32_t load32(const uint8_t *p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
+         p[3];
+}
+
 int bmp_fault(uint32_t u) {
   return (u & 0xf800) == 0xd800 ? DER_ZELK_E_BMP_SURROGATE : 0;
 }
@@ -122,18 +174,23 @@ int universal_fault(uint32_t c) {
 
 // Big-endian `Size`-byte elements at `der` to host order in `buf`, each
 // judged by `Fault`; a trailing partial element is `partial_code` at `len`.
-template <typename T, size_t Size, int (*Fault)(uint32_t), typename Rec>
+// Without room in `buf` each element goes to a scratch slot instead, so
+// that judging and converting run the same code.
+template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
+          int (*Fault)(uint32_t), typename Rec>
 ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
                       size_t len, int partial_code, der_zelk_error *err) {
   size_t count = len / Size;
   size_t n = std::min(count, kMaxCount);
   bool write = fits(out, count, cap);
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = 0;
-    for (size_t k = 0; k < Size; ++k) c = c << 8 | der[i * Size + k];
+  T scratch;
+  T *dst = write ? buf : &scratch;
+  size_t step = write;
+  for (size_t i = 0; i < n; ++i, dst += step) {
+    uint32_t c = Load(der + i * Size);
     int code = Fault(c);
     if (code != 0) return fail(err, code, i * Size);
-    if (write) buf[i] = static_cast<T>(c);
+    *dst = static_cast<T>(c);
   }
   if (count > kMaxCount) return fail(err, kCountCode, kMaxCount * Size);
   if (len % Size != 0) return fail(err, partial_code, len);
@@ -188,59 +245,102 @@ void negate(uint8_t *dst, size_t n, const uint8_t *p, size_t len) {
 
 // ---- OBJECT IDENTIFIER -----------------------------------------------------
 
-// The base-128 bytes that a subidentifier takes.
+// The base-128 bytes that a subidentifier takes: at most five, since none
+// exceeds 4294967375.
 size_t subid_size(uint64_t v) {
-  return static_cast<size_t>(1 + (v >= 1u << 7) + (v >= 1u << 14) +
-                             (v >= 1u << 21) + (v >= 1u << 28) +
-                             (v >= uint64_t{1} << 35));
+  return v < 0x80         ? 1
+         : v < 0x4000     ? 2
+         : v < 0x200000   ? 3
+         : v < 0x10000000 ? 4
+                          : 5;
 }
 
 uint8_t *put_subid(uint8_t *p, uint64_t v) {
-  for (size_t k = subid_size(v) - 1; k > 0; --k)
+  size_t n = subid_size(v);
+  for (size_t k = n - 1; k > 0; --k)
     *p++ = static_cast<uint8_t>(0x80 | (v >> (7 * k) & 0x7f));
-  *p++ = static_cast<uint8_t>(v & 0x7f);
-  return p;
+  *p = static_cast<uint8_t>(v & 0x7f);
+  return p + 1;
 }
 
-// Decodes the content into `arcs` (none written when NULL) and returns the
-// number of arcs, or -1.
+// Reads the subidentifier that begins at der[i], of at most `limit`.
+DERCMP_RARE Field subid(const uint8_t *der, size_t len, size_t i,
+                        uint64_t limit, der_zelk_error *err) {
+  if (der[i] == 0x80) return refuse(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
+  uint64_t x = 0;
+  uint8_t b;
+  do {
+    if (i == len) return refuse(err, DER_ZELK_E_OID_UNFINISHED, len);
+    b = der[i];
+    x = x << 7 | (b & 0x7f);
+    if (x > limit) return refuse(err, DER_ZELK_E_OID_ARC_RANGE, i);
+    ++i;
+  } while (b & 0x80);
+  return Field{i, x};
+}
+
+// Decodes the content, into `arcs` when Write, and returns the number of
+// arcs, or -1.
+template <bool Write>
 ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
                     der_zelk_error *err) {
-  size_t count = 0;
   // The first subidentifier joins two arcs: 2.4294967295 is 4294967375.
-  uint64_t limit = uint64_t{UINT32_MAX} + 80;
-  for (size_t i = 0; i < len;) {
-    if (count == kMaxCount) return fail(err, kCountCode, i);
-    if (der[i] == 0x80) return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
-    uint64_t v = 0;
-    uint8_t b;
-    do {
-      if (i == len) return fail(err, DER_ZELK_E_OID_UNFINISHED, len);
-      b = der[i];
-      v = v << 7 | (b & 0x7f);
-      if (v > limit) return fail(err, DER_ZELK_E_OID_ARC_RANGE, i);
+  Field s = {1, der[0]};
+  if (der[0] >= 0x80) s = subid(der, len, 0, uint64_t{UINT32_MAX} + 80, err);
+  if (s.end == 0) return -1;
+  uint32_t first = s.value < 80 ? static_cast<uint32_t>(s.value / 40) : 2;
+  if (Write) {
+    arcs[0] = first;
+    arcs[1] = static_cast<uint32_t>(s.value - 40 * first);
+  }
+  size_t i = s.end;
+  size_t count = 2;
+  // Below `end`, every arc fits a record (an arc that begins at offset k is
+  // at most arc k + 1), and three bytes remain: a subidentifier of two or
+  // three bytes then needs no bounds check, and its 21 bits no limit check.
+  // Longer ones go to subid().
+  size_t end = std::min(len - std::min(len, size_t{2}), kMaxCount - 1);
+  while (i < end) {
+    uint32_t x = der[i];
+    if (x < 0x80) {
       ++i;
-    } while (b & 0x80);
-    if (count == 0) {
-      uint32_t first = v < 80 ? static_cast<uint32_t>(v / 40) : 2;
-      if (arcs != nullptr) {
-        arcs[0] = first;
-        arcs[1] = static_cast<uint32_t>(v - 40 * first);
-      }
-      count = 2;
-      limit = UINT32_MAX;
-      continue;
+    } else if (x != 0x80 && der[i + 1] < 0x80) {
+      x = (x & 0x7f) << 7 | der[i + 1];
+      i += 2;
+    } else if (x != 0x80 && der[i + 2] < 0x80) {
+      x = ((x & 0x7f) << 7 | (der[i + 1] & 0x7fu)) << 7 | der[i + 2];
+      i += 3;
+    } else {
+      s = subid(der, len, i, UINT32_MAX, err);
+      if (s.end == 0) return -1;
+      i = s.end;
+      x = static_cast<uint32_t>(s.value);
     }
-    if (arcs != nullptr) arcs[count] = static_cast<uint32_t>(v);
+    if (Write) arcs[count] = x;
+    ++count;
+  }
+  while (i < len) {
+    if (count == kMaxCount) return fail(err, kCountCode, i);
+    uint32_t x = der[i];
+    if (x < 0x80) {
+      ++i;
+    } else {
+      s = subid(der, len, i, UINT32_MAX, err);
+      if (s.end == 0) return -1;
+      i = s.end;
+      x = static_cast<uint32_t>(s.value);
+    }
+    if (Write) arcs[count] = x;
     ++count;
   }
   return static_cast<ptrdiff_t>(count);
 }
 
-// Reads dotted text into `arcs` (none written when NULL) and returns the
-// number of arcs, or -1. Each arc's digits are held to the arc's own limit
+// Reads dotted text, into `arcs` when Write, and returns the number of
+// arcs, or -1. Each arc's digits are held to the arc's own limit
 // as they come, so that a first arc of 3 is refused at its first digit
 // whatever follows.
+template <bool Write>
 ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
                          der_zelk_error *err) {
   size_t count = 0;
@@ -271,7 +371,7 @@ ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
         return fail(err, over, over == DER_ZELK_E_OID_ARC_RANGE ? i : start);
     }
     if (count == 0) first = static_cast<uint32_t>(v);
-    if (arcs != nullptr) arcs[count] = static_cast<uint32_t>(v);
+    if (Write) arcs[count] = static_cast<uint32_t>(v);
     ++count;
     if (i == len) break;
     ++i;  // the dot
@@ -280,19 +380,19 @@ ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
   return static_cast<ptrdiff_t>(count);
 }
 
-// Runs `parse` over the input and fills `*out` from `buf` when the arcs fit:
-// in one pass when `buf` holds `most` arcs, the most the input can give, and
-// otherwise in a counting pass and, if they fit, a second pass.
+// Parses the input with `fill`, which writes the arcs to `buf`, or with
+// `count`, which does not, and fills `*out` when the arcs fit: in one pass
+// when `buf` holds `most` arcs, the most the input can give, and otherwise
+// in a counting pass and, if they fit, a second pass.
 template <typename Parse, typename Char>
 ptrdiff_t oid_fill(zelk_oid *out, uint32_t *buf, size_t cap, const Char *in,
-                   size_t len, size_t most, der_zelk_error *err, Parse parse) {
+                   size_t len, size_t most, der_zelk_error *err, Parse fill,
+                   Parse count) {
   bool direct = fits(out, most, cap);
-  ptrdiff_t n = parse(direct ? buf : nullptr, in, len, err);
-  if (n < 0) return n;
-  size_t count = static_cast<size_t>(n);
-  if (!fits(out, count, cap)) return n;
-  if (!direct) parse(buf, in, len, nullptr);
-  out->length = static_cast<uint32_t>(count);
+  ptrdiff_t n = direct ? fill(buf, in, len, err) : count(buf, in, len, err);
+  if (n < 0 || !fits(out, static_cast<size_t>(n), cap)) return n;
+  if (!direct) fill(buf, in, len, nullptr);
+  out->length = static_cast<uint32_t>(n);
   out->data = buf;
   return n;
 }
@@ -306,26 +406,99 @@ size_t digits(uint32_t v) {
 
 // ---- Identifier and length -------------------------------------------------
 
+// The universal tags that DER refuses with the primitive form (0, SEQUENCE,
+// SET) and with the constructed form (0, and the eight types), one bit per
+// tag below 31.
+constexpr uint32_t kRefusedTags[2] = {
+    1u << 0 | 1u << 16 | 1u << 17,
+    1u << 0 | 1u << DER_ZELK_TAG_INTEGER | 1u << DER_ZELK_TAG_BIT_STRING |
+        1u << DER_ZELK_TAG_OCTET_STRING | 1u << DER_ZELK_TAG_OID |
+        1u << DER_ZELK_TAG_PRINTABLE_STRING | 1u << DER_ZELK_TAG_IA5_STRING |
+        1u << DER_ZELK_TAG_UNIVERSAL_STRING | 1u << DER_ZELK_TAG_BMP_STRING};
+
 // The rule that a universal-class identifier breaks, or 0.
 int universal_header_fault(uint32_t tag, int constructed) {
-  switch (tag) {
-    case 0:
-      return DER_ZELK_E_TLV_END_OF_CONTENTS;
-    case DER_ZELK_TAG_INTEGER:
-    case DER_ZELK_TAG_BIT_STRING:
-    case DER_ZELK_TAG_OCTET_STRING:
-    case DER_ZELK_TAG_OID:
-    case DER_ZELK_TAG_PRINTABLE_STRING:
-    case DER_ZELK_TAG_IA5_STRING:
-    case DER_ZELK_TAG_UNIVERSAL_STRING:
-    case DER_ZELK_TAG_BMP_STRING:
-      return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : 0;
-    case 16:  // SEQUENCE
-    case 17:  // SET
-      return constructed ? 0 : DER_ZELK_E_TLV_PRIMITIVE;
-    default:
-      return 0;
+  if (tag >= 31 || !(kRefusedTags[constructed] >> tag & 1)) return 0;
+  if (tag == 0) return DER_ZELK_E_TLV_END_OF_CONTENTS;
+  return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : DER_ZELK_E_TLV_PRIMITIVE;
+}
+
+// Reads the high tag number that follows the identifier's first byte.
+DERCMP_RARE Field high_tag(const uint8_t *der, size_t len,
+                           der_zelk_error *err) {
+  size_t i = 1;
+  if (i < len && der[i] == 0x80)
+    return refuse(err, DER_ZELK_E_TLV_TAG_NOT_MINIMAL, i);
+  uint64_t t = 0;
+  uint8_t b;
+  do {
+    if (i == len) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
+    b = der[i];
+    t = t << 7 | (b & 0x7f);
+    if (t > UINT32_MAX) return refuse(err, DER_ZELK_E_TLV_TAG_RANGE, i);
+    ++i;
+  } while (b & 0x80);
+  if (t < 31) return refuse(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
+  return Field{i, t};
+}
+
+// Reads the long-form length whose first byte is der[i], as a whole.
+DERCMP_RARE Field long_length(const uint8_t *der, size_t len, size_t i,
+                              der_zelk_error *err) {
+  size_t n = der[i] & 0x7fu;
+  if (n == 0) return refuse(err, DER_ZELK_E_TLV_INDEFINITE, i);
+  const uint8_t *p = der + i + 1;
+  if (len - i - 1 < n) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  if (all_zero(p, n - 1) && p[n - 1] < 0x80)
+    return refuse(err, DER_ZELK_E_TLV_LENGTH_LONG_FORM, i);
+  if (p[0] == 0) return refuse(err, DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, i + 1);
+  // More bytes than a size_t holds: more than any input.
+  if (n > sizeof(size_t)) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  size_t l = 0;
+  for (size_t k = 0; k < n; ++k) l = l << 8 | p[k];
+  return Field{i + 1 + n, l};
+}
+
+// Reads any element's header; der_zelk_tlv_read takes the common short one
+// itself.
+DERCMP_RARE ptrdiff_t tlv_read(der_zelk_tlv *out, const uint8_t *der,
+                               size_t len, der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  unsigned id = der[0];
+  int constructed = id >> 5 & 1;
+  uint32_t tag = id & 0x1f;
+  size_t i = 1;
+  if (tag == 0x1f) {
+    Field t = high_tag(der, len, err);
+    if (t.end == 0) return -1;
+    i = t.end;
+    tag = static_cast<uint32_t>(t.value);
+  } else if (id < 0x40 && (kRefusedTags[constructed] >> tag & 1)) {
+    return fail(err, universal_header_fault(tag, constructed), 0);
   }
+  if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  size_t length = der[i];
+  if (length < 0x80) {
+    ++i;
+  } else {
+    Field l = long_length(der, len, i, err);
+    if (l.end == 0) return -1;
+    i = l.end;
+    length = static_cast<size_t>(l.value);
+  }
+  if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (i + length > PTRDIFF_MAX)
+    return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
+#endif
+  if (out != nullptr) {
+    out->tag_class = id >> 6;
+    out->constructed = constructed;
+    out->tag = tag;
+    out->content = der + i;
+    out->length = length;
+  }
+  return static_cast<ptrdiff_t>(i + length);
 }
 
 }  // namespace
@@ -442,21 +615,22 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // At most one arc per byte, and one more from the first subidentifier.
   size_t most = std::min(len, kMaxCount - 1) + 1;
-  return oid_fill(out, buf, cap, der, len, most, err, oid_parse);
+  return oid_fill(out, buf, cap, der, len, most, err, oid_parse<true>,
+                  oid_parse<false>);
 }
 
 ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
                                      size_t cap, const uint8_t *der, size_t len,
                                      der_zelk_error *err) {
-  return wide_decode<uint16_t, 2, bmp_fault>(out, buf, cap, der, len,
-                                             DER_ZELK_E_BMP_ODD_LENGTH, err);
+  return wide_decode<uint16_t, 2, load16, bmp_fault>(
+      out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
 }
 
 ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
                                            uint32_t *buf, size_t cap,
                                            const uint8_t *der, size_t len,
                                            der_zelk_error *err) {
-  return wide_decode<uint32_t, 4, universal_fault>(
+  return wide_decode<uint32_t, 4, load32, universal_fault>(
       out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
 }
 
@@ -558,7 +732,24 @@ ptrdiff_t der_zelk_oid_encode(uint8_t *out, size_t cap, const zelk_oid *v,
       return static_cast<ptrdiff_t>(size);
   }
   uint8_t *p = put_subid(out, first);
-  for (size_t i = 2; i < n; ++i) p = put_subid(p, a[i]);
+  for (const uint32_t *q = a + 2; q != a + n; ++q) {
+    // The common arcs of one to three bytes inline.
+    uint32_t x = *q;
+    if (x < 0x80) {
+      *p++ = static_cast<uint8_t>(x);
+    } else if (x < 0x4000) {
+      p[0] = static_cast<uint8_t>(0x80 | x >> 7);
+      p[1] = static_cast<uint8_t>(x & 0x7f);
+      p += 2;
+    } else if (x < 0x200000) {
+      p[0] = static_cast<uint8_t>(0x80 | x >> 14);
+      p[1] = static_cast<uint8_t>(0x80 | (x >> 7 & 0x7f));
+      p[2] = static_cast<uint8_t>(x & 0x7f);
+      p += 3;
+    } else {
+      p = put_subid(p, x);
+    }
+  }
   return p - out;
 }
 
@@ -624,55 +815,30 @@ ptrdiff_t der_zelk_integer_encode(uint8_t *out, size_t cap,
 
 ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
                             der_zelk_error *err) {
-  if (len == 0) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  unsigned tag_class = der[0] >> 6;
-  int constructed = der[0] >> 5 & 1;
-  uint32_t tag = der[0] & 0x1f;
-  size_t i = 1;
-  if (tag == 0x1f) {
-    if (i < len && der[i] == 0x80)
-      return fail(err, DER_ZELK_E_TLV_TAG_NOT_MINIMAL, i);
-    uint64_t t = 0;
-    uint8_t b;
-    do {
-      if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-      b = der[i];
-      t = t << 7 | (b & 0x7f);
-      if (t > UINT32_MAX) return fail(err, DER_ZELK_E_TLV_TAG_RANGE, i);
-      ++i;
-    } while (b & 0x80);
-    if (t < 31) return fail(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
-    tag = static_cast<uint32_t>(t);
-  } else if (tag_class == 0) {
-    int code = universal_header_fault(tag, constructed);
-    if (code != 0) return fail(err, code, 0);
-  }
-  if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  size_t length = der[i];
-  if (length == 0x80) return fail(err, DER_ZELK_E_TLV_INDEFINITE, i);
-  size_t first = i++;
-  if (length > 0x80) {
-    // The long form: `length & 0x7f` bytes, read as a whole.
-    size_t n = length & 0x7f;
-    if (len - i < n) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-    const uint8_t *p = der + i;
-    i += n;
-    if (all_zero(p, n - 1) && p[n - 1] < 0x80)
-      return fail(err, DER_ZELK_E_TLV_LENGTH_LONG_FORM, first);
-    if (p[0] == 0)
-      return fail(err, DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, first + 1);
-    // More bytes than a size_t holds: more than any input.
-    if (n > sizeof(size_t)) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-    length = 0;
-    for (size_t k = 0; k < n; ++k) length = length << 8 | p[k];
+  // A tag below 31 and a length of up to two bytes; anything else is
+  // tlv_read's, which judges the header from its first byte again.
+  if (len < 2 || (der[0] & 0x1f) == 0x1f) return tlv_read(out, der, len, err);
+  unsigned id = der[0];
+  int constructed = id >> 5 & 1;
+  uint32_t tag = id & 0x1f;
+  if (id < 0x40 && (kRefusedTags[constructed] >> tag & 1))
+    return fail(err, universal_header_fault(tag, constructed), 0);
+  size_t length = der[1];
+  size_t i = 2;
+  if (length >= 0x80) {
+    if (length == 0x81 && len > 2 && der[2] >= 0x80) {
+      length = der[2];
+      i = 3;
+    } else if (length == 0x82 && len > 3 && der[2] != 0) {
+      length = size_t{der[2]} << 8 | der[3];
+      i = 4;
+    } else {
+      return tlv_read(out, der, len, err);
+    }
   }
   if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-#ifdef DERCMP_SMALL_PTRDIFF
-  if (i + length > PTRDIFF_MAX)
-    return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
-#endif
   if (out != nullptr) {
-    out->tag_class = tag_class;
+    out->tag_class = id >> 6;
     out->constructed = constructed;
     out->tag = tag;
     out->content = der + i;
@@ -719,7 +885,8 @@ ptrdiff_t der_zelk_oid_from_text(zelk_oid *out, uint32_t *buf, size_t cap,
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // At most one arc per two bytes, and one more.
   size_t most = std::min(len / 2, kMaxCount - 1) + 1;
-  return oid_fill(out, buf, cap, text, len, most, err, oid_text_parse);
+  return oid_fill(out, buf, cap, text, len, most, err, oid_text_parse<true>,
+                  oid_text_parse<false>);
 }
 
 ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
