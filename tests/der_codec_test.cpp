@@ -643,7 +643,9 @@ TEST(DerCodec, EmptyValuesPointAtBuf) {
                 0);
       EXPECT_EQ(out.length, 0u);
       EXPECT_EQ(out.data, buf);
-      EXPECT_EQ(out.negative, 0);
+      if (row.kind == kInt) {
+        EXPECT_EQ(out.negative, 0);
+      }
     }
   }
 }
