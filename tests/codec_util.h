@@ -7,6 +7,7 @@
 #ifndef DERCMP_TEST_CODEC_UTIL_H
 #define DERCMP_TEST_CODEC_UTIL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -321,6 +322,24 @@ inline Record RandomRecord(Kind k, std::mt19937 &rng) {
   }
   r.value = {length, r.storage.data(), negative};
   return r;
+}
+
+// The inputs of kind `k` for the properties, sorted and without repeats:
+// ContentInputs and the encodings of random records of the kind, so that
+// long accepted inputs are many for every kind.
+inline std::vector<Bytes> PropertyInputs(Kind k) {
+  std::vector<Bytes> inputs = ContentInputs(3000);
+  std::mt19937 rng(static_cast<uint32_t>(k) + 11);
+  for (int i = 0; i < 3000; ++i) {
+    const Record r = RandomRecord(k, rng);
+    ptrdiff_t n;
+    der_zelk_error err;
+    Bytes der = EncodeOwned(k, r.value, &n, &err);
+    if (n >= 0) inputs.push_back(der);
+  }
+  std::sort(inputs.begin(), inputs.end());
+  inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
+  return inputs;
 }
 
 }  // namespace dercmp_test

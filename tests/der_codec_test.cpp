@@ -38,6 +38,7 @@ using dercmp_test::GuardedBuffer;
 using dercmp_test::kAllKinds;
 using dercmp_test::Kind;
 using dercmp_test::Name;
+using dercmp_test::PropertyInputs;
 using dercmp_test::RandomRecord;
 using dercmp_test::Record;
 using dercmp_test::UninitialisedBits;
@@ -858,21 +859,6 @@ bool Encodable(Kind k, const Value &v) {
            !(v.negative == 1 && v.length == 0) && !(v.length > 0 && b[0] == 0);
   }
   return true;
-}
-
-std::vector<Bytes> PropertyInputs(Kind k) {
-  std::vector<Bytes> inputs = ContentInputs(3000);
-  std::mt19937 rng(static_cast<uint32_t>(k) + 11);
-  for (int i = 0; i < 3000; ++i) {
-    const Record r = RandomRecord(k, rng);
-    ptrdiff_t n;
-    der_zelk_error err;
-    Bytes der = EncodeOwned(k, r.value, &n, &err);
-    if (n >= 0) inputs.push_back(der);
-  }
-  std::sort(inputs.begin(), inputs.end());
-  inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
-  return inputs;
 }
 
 // 1. Every accepted input re-encodes to exactly its bytes; decoding it
