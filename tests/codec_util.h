@@ -62,115 +62,107 @@ inline size_t ElementSize(Kind k) {
   return 1;
 }
 
-// Calls the decoder of kind `k`. `*out` (when not NULL) is copied into the
-// typed record first and back after the call, so that a field the decoder
-// leaves alone keeps its value; `buf` holds `cap` elements of the kind.
-inline ptrdiff_t Decode(Kind k, Value *out, void *buf, size_t cap,
-                        const uint8_t *der, size_t len, der_zelk_error *err) {
-  Value scratch = {0, nullptr, 0};
-  Value &v = out != nullptr ? *out : scratch;
-  void *d = const_cast<void *>(v.data);
-  ptrdiff_t n = -1;
-  switch (k) {
-    case Kind::kOctet:
-    case Kind::kPrintable:
-    case Kind::kIa5: {
-      zelk_octet_string r = {v.length, static_cast<uint8_t *>(d)};
-      zelk_octet_string *p = out != nullptr ? &r : nullptr;
-      uint8_t *b = static_cast<uint8_t *>(buf);
-      if (k == Kind::kOctet) {
-        n = der_zelk_octet_string_decode(p, b, cap, der, len, err);
-      } else if (k == Kind::kPrintable) {
-        n = der_zelk_printable_string_decode(p, b, cap, der, len, err);
-      } else {
-        n = der_zelk_ia5_string_decode(p, b, cap, der, len, err);
-      }
-      v.length = r.length;
-      v.data = r.data;
-      break;
-    }
-    case Kind::kOid: {
-      zelk_oid r = {v.length, static_cast<uint32_t *>(d)};
-      n = der_zelk_oid_decode(out != nullptr ? &r : nullptr,
-                              static_cast<uint32_t *>(buf), cap, der, len, err);
-      v.length = r.length;
-      v.data = r.data;
-      break;
-    }
-    case Kind::kBmp: {
-      zelk_bmp_string r = {v.length, static_cast<uint16_t *>(d)};
-      n = der_zelk_bmp_string_decode(out != nullptr ? &r : nullptr,
-                                     static_cast<uint16_t *>(buf), cap, der,
-                                     len, err);
-      v.length = r.length;
-      v.data = r.data;
-      break;
-    }
-    case Kind::kUniversal: {
-      zelk_universal_string r = {v.length, static_cast<uint32_t *>(d)};
-      n = der_zelk_universal_string_decode(out != nullptr ? &r : nullptr,
-                                           static_cast<uint32_t *>(buf), cap,
-                                           der, len, err);
-      v.length = r.length;
-      v.data = r.data;
-      break;
-    }
-    case Kind::kBit: {
-      zelk_bit_string r = {v.length, static_cast<uint8_t *>(d)};
-      n = der_zelk_bit_string_decode(out != nullptr ? &r : nullptr,
-                                     static_cast<uint8_t *>(buf), cap, der, len,
-                                     err);
-      v.length = r.length;
-      v.data = r.data;
-      break;
-    }
-    case Kind::kInteger: {
-      zelk_integer r = {v.length, static_cast<uint8_t *>(d), v.negative};
-      n = der_zelk_integer_decode(out != nullptr ? &r : nullptr,
-                                  static_cast<uint8_t *>(buf), cap, der, len,
-                                  err);
-      v.length = r.length;
-      v.data = r.data;
-      v.negative = r.negative;
-      break;
-    }
+// Calls `decode` with a record of type `Rec` made from `*out` (when not
+// NULL) and copies the record back after the call, so that a field the
+// decoder leaves alone keeps its value.
+template <typename Rec, typename Elem, typename Fn>
+ptrdiff_t DecodeAs(Fn decode, Value *out, void *buf, size_t cap,
+                   const uint8_t *der, size_t len, der_zelk_error *err) {
+  Rec r = {};
+  if (out != nullptr) {
+    r.length = out->length;
+    r.data = static_cast<Elem *>(const_cast<void *>(out->data));
+  }
+  const ptrdiff_t n = decode(out != nullptr ? &r : nullptr,
+                             static_cast<Elem *>(buf), cap, der, len, err);
+  if (out != nullptr) {
+    out->length = r.length;
+    out->data = r.data;
   }
   return n;
+}
+
+// Calls the decoder of kind `k`; `buf` holds `cap` elements of the kind.
+inline ptrdiff_t Decode(Kind k, Value *out, void *buf, size_t cap,
+                        const uint8_t *der, size_t len, der_zelk_error *err) {
+  switch (k) {
+    case Kind::kOctet:
+      return DecodeAs<zelk_octet_string, uint8_t>(der_zelk_octet_string_decode,
+                                                  out, buf, cap, der, len, err);
+    case Kind::kPrintable:
+      return DecodeAs<zelk_printable_string, uint8_t>(
+          der_zelk_printable_string_decode, out, buf, cap, der, len, err);
+    case Kind::kIa5:
+      return DecodeAs<zelk_ia5_string, uint8_t>(der_zelk_ia5_string_decode, out,
+                                                buf, cap, der, len, err);
+    case Kind::kOid:
+      return DecodeAs<zelk_oid, uint32_t>(der_zelk_oid_decode, out, buf, cap,
+                                          der, len, err);
+    case Kind::kBmp:
+      return DecodeAs<zelk_bmp_string, uint16_t>(der_zelk_bmp_string_decode,
+                                                 out, buf, cap, der, len, err);
+    case Kind::kUniversal:
+      return DecodeAs<zelk_universal_string, uint32_t>(
+          der_zelk_universal_string_decode, out, buf, cap, der, len, err);
+    case Kind::kBit:
+      return DecodeAs<zelk_bit_string, uint8_t>(der_zelk_bit_string_decode, out,
+                                                buf, cap, der, len, err);
+    case Kind::kInteger: {
+      // The sign too.
+      zelk_integer r = {};
+      if (out != nullptr) {
+        r = {out->length, static_cast<uint8_t *>(const_cast<void *>(out->data)),
+             out->negative};
+      }
+      const ptrdiff_t n = der_zelk_integer_decode(out != nullptr ? &r : nullptr,
+                                                  static_cast<uint8_t *>(buf),
+                                                  cap, der, len, err);
+      if (out != nullptr) *out = {r.length, r.data, r.negative};
+      return n;
+    }
+  }
+  return -1;
+}
+
+// Calls `encode` on `v` as a record of type `Rec`.
+template <typename Rec, typename Elem, typename Fn>
+ptrdiff_t EncodeAs(Fn encode, uint8_t *out, size_t cap, const Value &v,
+                   der_zelk_error *err) {
+  Rec r = {};
+  r.length = v.length;
+  r.data = static_cast<Elem *>(const_cast<void *>(v.data));
+  return encode(out, cap, &r, err);
 }
 
 // Calls the encoder of kind `k` on the record `v`.
 inline ptrdiff_t Encode(Kind k, uint8_t *out, size_t cap, const Value &v,
                         der_zelk_error *err) {
-  void *d = const_cast<void *>(v.data);
   switch (k) {
     case Kind::kOctet:
+      return EncodeAs<zelk_octet_string, uint8_t>(der_zelk_octet_string_encode,
+                                                  out, cap, v, err);
     case Kind::kPrintable:
-    case Kind::kIa5: {
-      const zelk_octet_string r = {v.length, static_cast<uint8_t *>(d)};
-      if (k == Kind::kPrintable) {
-        return der_zelk_printable_string_encode(out, cap, &r, err);
-      }
-      if (k == Kind::kIa5) return der_zelk_ia5_string_encode(out, cap, &r, err);
-      return der_zelk_octet_string_encode(out, cap, &r, err);
-    }
-    case Kind::kOid: {
-      const zelk_oid r = {v.length, static_cast<uint32_t *>(d)};
-      return der_zelk_oid_encode(out, cap, &r, err);
-    }
-    case Kind::kBmp: {
-      const zelk_bmp_string r = {v.length, static_cast<uint16_t *>(d)};
-      return der_zelk_bmp_string_encode(out, cap, &r, err);
-    }
-    case Kind::kUniversal: {
-      const zelk_universal_string r = {v.length, static_cast<uint32_t *>(d)};
-      return der_zelk_universal_string_encode(out, cap, &r, err);
-    }
-    case Kind::kBit: {
-      const zelk_bit_string r = {v.length, static_cast<uint8_t *>(d)};
-      return der_zelk_bit_string_encode(out, cap, &r, err);
-    }
+      return EncodeAs<zelk_printable_string, uint8_t>(
+          der_zelk_printable_string_encode, out, cap, v, err);
+    case Kind::kIa5:
+      return EncodeAs<zelk_ia5_string, uint8_t>(der_zelk_ia5_string_encode, out,
+                                                cap, v, err);
+    case Kind::kOid:
+      return EncodeAs<zelk_oid, uint32_t>(der_zelk_oid_encode, out, cap, v,
+                                          err);
+    case Kind::kBmp:
+      return EncodeAs<zelk_bmp_string, uint16_t>(der_zelk_bmp_string_encode,
+                                                 out, cap, v, err);
+    case Kind::kUniversal:
+      return EncodeAs<zelk_universal_string, uint32_t>(
+          der_zelk_universal_string_encode, out, cap, v, err);
+    case Kind::kBit:
+      return EncodeAs<zelk_bit_string, uint8_t>(der_zelk_bit_string_encode, out,
+                                                cap, v, err);
     case Kind::kInteger: {
-      const zelk_integer r = {v.length, static_cast<uint8_t *>(d), v.negative};
+      const zelk_integer r = {
+          v.length, static_cast<uint8_t *>(const_cast<void *>(v.data)),
+          v.negative};
       return der_zelk_integer_encode(out, cap, &r, err);
     }
   }

@@ -55,6 +55,11 @@ std::string Hex(const Bytes &b) {
   return s.empty() ? "(empty)" : s;
 }
 
+// `b` placed to end where reading faults.
+const uint8_t *AtEnd(GuardedBuffer &g, const Bytes &b) {
+  return static_cast<const uint8_t *>(g.PlaceAtEnd(b.data(), b.size()));
+}
+
 // The first `n` bytes of `b` (all of it when shorter).
 Bytes Prefix(const Bytes &b, size_t n) {
   return Bytes(b.data(), b.data() + std::min(n, b.size()));
@@ -667,8 +672,7 @@ TEST(DerCodec, DecodersStayInsideInputAndCapacity) {
     for (size_t i = 0; i < inputs.size(); ++i) {
       const Bytes &der = inputs[i];
       if (der.size() == 2 && i % 61 != 0) continue;
-      const uint8_t *p =
-          static_cast<const uint8_t *>(in.PlaceAtEnd(der.data(), der.size()));
+      const uint8_t *p = AtEnd(in, der);
       der_zelk_error err = {0, 0};
       const ptrdiff_t n = Decode(k, nullptr, nullptr, 0, p, der.size(), &err);
       if (n >= 0) {
@@ -772,43 +776,38 @@ TEST(DerCodec, CountsBeyondTheRecordAreRefusedUnread) {
   GuardedBuffer guard(1);
   const uint8_t *nowhere = static_cast<const uint8_t *>(guard.Inaccessible());
   uint8_t *nowhere_rw = const_cast<uint8_t *>(nowhere);
+  // The longest content: 2^32 - 1 bytes, what a record counts, where size_t
+  // is wider than 32 bits; else 2^31 - 1, what a ptrdiff_t returns. The
+  // byte after it is the first that the result cannot take.
+  const bool wide = sizeof(size_t) > 4;
+  const size_t longest = wide ? size_t{UINT32_MAX} : size_t{PTRDIFF_MAX};
+  const int code = wide ? DER_ZELK_E_LENGTH_RANGE : DER_ZELK_E_SIZE_RANGE;
   der_zelk_error err = {0, 0};
-  if (sizeof(size_t) > 4) {
-    // 2^32 bytes: the last one is the first the count cannot take.
-    const size_t len = size_t{UINT32_MAX} + 1;
-    EXPECT_EQ(
-        der_zelk_octet_string_decode(nullptr, nullptr, 0, nowhere, len, &err),
-        -1);
-    EXPECT_EQ(err.code, DER_ZELK_E_LENGTH_RANGE);
-    EXPECT_EQ(err.offset, size_t{UINT32_MAX});
+  EXPECT_EQ(
+      der_zelk_octet_string_decode(nullptr, nullptr, 0, nowhere, longest, &err),
+      static_cast<ptrdiff_t>(longest));
+  for (size_t len : {longest + 1, size_t{SIZE_MAX}}) {
+    SCOPED_TRACE(len);
     err = {0, 0};
     zelk_octet_string out = {5, nullptr};
     EXPECT_EQ(
-        der_zelk_octet_string_decode(&out, nullptr, 0, nowhere, SIZE_MAX, &err),
-        -1);
-    EXPECT_EQ(err.code, DER_ZELK_E_LENGTH_RANGE);
-    EXPECT_EQ(err.offset, size_t{UINT32_MAX});
+        der_zelk_octet_string_decode(&out, nullptr, 0, nowhere, len, &err), -1);
+    EXPECT_EQ(err.code, code);
+    EXPECT_EQ(err.offset, longest);
     EXPECT_EQ(out.length, 5u);
-    // One byte fewer is the largest value; its size is answered unread.
-    EXPECT_EQ(der_zelk_octet_string_decode(nullptr, nullptr, 0, nowhere,
-                                           UINT32_MAX, &err),
-              static_cast<ptrdiff_t>(UINT32_MAX));
-    const zelk_octet_string big = {UINT32_MAX, nowhere_rw};
-    EXPECT_EQ(der_zelk_octet_string_encode(nullptr, 0, &big, &err),
-              static_cast<ptrdiff_t>(UINT32_MAX));
-  } else {
-    // 32 bits: the count fits a uint32_t but not the ptrdiff_t result.
-    const size_t len = size_t{PTRDIFF_MAX} + 1;
-    EXPECT_EQ(
-        der_zelk_octet_string_decode(nullptr, nullptr, 0, nowhere, len, &err),
-        -1);
+  }
+  // A record's count always fits a wide ptrdiff_t; a narrow one refuses a
+  // record one byte longer than it returns.
+  const zelk_octet_string largest = {static_cast<uint32_t>(longest),
+                                     nowhere_rw};
+  EXPECT_EQ(der_zelk_octet_string_encode(nullptr, 0, &largest, &err),
+            static_cast<ptrdiff_t>(longest));
+  if (!wide) {
+    const zelk_octet_string over = {static_cast<uint32_t>(longest + 1),
+                                    nowhere_rw};
+    EXPECT_EQ(der_zelk_octet_string_encode(nullptr, 0, &over, &err), -1);
     EXPECT_EQ(err.code, DER_ZELK_E_SIZE_RANGE);
-    EXPECT_EQ(err.offset, size_t{PTRDIFF_MAX});
-    err = {0, 0};
-    const zelk_octet_string big = {static_cast<uint32_t>(len), nowhere_rw};
-    EXPECT_EQ(der_zelk_octet_string_encode(nullptr, 0, &big, &err), -1);
-    EXPECT_EQ(err.code, DER_ZELK_E_SIZE_RANGE);
-    EXPECT_EQ(err.offset, size_t{PTRDIFF_MAX});
+    EXPECT_EQ(err.offset, longest);
   }
 }
 
@@ -980,11 +979,10 @@ TEST(DerCodec, TlvReadAcceptsDerHeaders) {
       {WithContent({0x04, 0x81, 0x80}, 128), 131, 0, 0, 4, 3, 128},
       {WithContent({0x04, 0x82, 0x01, 0x00}, 256), 260, 0, 0, 4, 4, 256},
   };
+  GuardedBuffer g(512);
   for (const auto &row : kRows) {
     SCOPED_TRACE(Hex(Prefix(row.der, 8)));
-    GuardedBuffer g(row.der.size());
-    const uint8_t *p = static_cast<const uint8_t *>(
-        g.PlaceAtEnd(row.der.data(), row.der.size()));
+    const uint8_t *p = AtEnd(g, row.der);
     der_zelk_tlv tlv = {9, 9, 9, nullptr, 9};
     der_zelk_error err = {777, 777};
     ASSERT_EQ(der_zelk_tlv_read(&tlv, p, row.der.size(), &err), row.result)
@@ -1048,11 +1046,10 @@ TEST(DerCodec, TlvReadRefusesAtTheOffendingByte) {
       {WithContent({0x04, 0x82, 0x00, 0x80}, 128),
        DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, 2},
   };
+  GuardedBuffer g(512);
   for (const auto &row : kRows) {
     SCOPED_TRACE(Hex(Prefix(row.der, 8)));
-    GuardedBuffer g(row.der.size());
-    const uint8_t *p = static_cast<const uint8_t *>(
-        g.PlaceAtEnd(row.der.data(), row.der.size()));
+    const uint8_t *p = AtEnd(g, row.der);
     der_zelk_tlv tlv = {9, 9, 9, nullptr, 9};
     der_zelk_error err = {0, 0};
     EXPECT_EQ(der_zelk_tlv_read(&tlv, p, row.der.size(), &err), -1);
