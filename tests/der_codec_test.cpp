@@ -351,6 +351,8 @@ TEST(DerCodec, DecodersRefuseAtTheOffendingByte) {
       {kBit, {0xFF, 0x00}, DER_ZELK_E_BIT_UNUSED_RANGE, 0},
       {kBit, {0x01}, DER_ZELK_E_BIT_UNUSED_EMPTY, 0},
       {kBit, {0x07}, DER_ZELK_E_BIT_UNUSED_EMPTY, 0},
+      // Both at 0: a count above 7 is the fault, with bits or without.
+      {kBit, {0x08}, DER_ZELK_E_BIT_UNUSED_RANGE, 0},
       // A set unused bit, at the final byte (OpenSSL clears it instead).
       {kBit, {0x01, 0xFF}, DER_ZELK_E_BIT_UNUSED_NOT_ZERO, 1},
       {kBit, {0x07, 0xC0}, DER_ZELK_E_BIT_UNUSED_NOT_ZERO, 1},
@@ -422,6 +424,8 @@ TEST(DerCodec, EncodersRefuseAtTheOffendingElement) {
       // OID: fewer than two arcs, at `length`.
       {kOid, {}, 0, DER_ZELK_E_OID_TOO_FEW_ARCS, 0},
       {kOid, {1}, 0, DER_ZELK_E_OID_TOO_FEW_ARCS, 1},
+      // One arc, and above 2: the first arc at 0 comes before `length`.
+      {kOid, {3}, 0, DER_ZELK_E_OID_FIRST_ARC, 0},
       // A first arc above 2, a second from 40 under 0 or 1.
       {kOid, {3, 1}, 0, DER_ZELK_E_OID_FIRST_ARC, 0},
       {kOid, {4294967295u, 0, 1}, 0, DER_ZELK_E_OID_FIRST_ARC, 0},
@@ -644,8 +648,9 @@ TEST(DerCodec, EmptyValuesPointAtBuf) {
     for (void *buf :
          {static_cast<void *>(nullptr), static_cast<void *>(dummy)}) {
       Value out = {99, dummy + 1, 7};
-      ASSERT_EQ(Decode(row.kind, &out, buf, 0, row.der.data(), row.der.size(),
-                       nullptr),
+      // `der` may be NULL when `len` is 0.
+      const uint8_t *der = row.der.empty() ? nullptr : row.der.data();
+      ASSERT_EQ(Decode(row.kind, &out, buf, 0, der, row.der.size(), nullptr),
                 0);
       EXPECT_EQ(out.length, 0u);
       EXPECT_EQ(out.data, buf);
@@ -1042,6 +1047,10 @@ TEST(DerCodec, TlvReadRefusesAtTheOffendingByte) {
       // The long form for a length below 128, at its first byte.
       {{0x04, 0x81, 0x05, 0, 0, 0, 0, 0}, DER_ZELK_E_TLV_LENGTH_LONG_FORM, 1},
       {{0x04, 0x81, 0x7F}, DER_ZELK_E_TLV_LENGTH_LONG_FORM, 1},
+      // Both faults: the long form itself, at its first byte, comes first.
+      {{0x04, 0x82, 0x00, 0x05, 0, 0, 0, 0, 0},
+       DER_ZELK_E_TLV_LENGTH_LONG_FORM,
+       1},
       // A long form that begins with 0x00.
       {WithContent({0x04, 0x82, 0x00, 0x80}, 128),
        DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, 2},
@@ -1058,6 +1067,9 @@ TEST(DerCodec, TlvReadRefusesAtTheOffendingByte) {
     EXPECT_EQ(tlv.tag, 9u);
     EXPECT_EQ(tlv.content, nullptr);
   }
+  der_zelk_error err = {0, 0};
+  EXPECT_EQ(der_zelk_tlv_read(nullptr, nullptr, 0, &err), -1);
+  EXPECT_EQ(err.code, DER_ZELK_E_TLV_TRUNCATED);
 }
 
 TEST(DerCodec, TlvWriteHeaderTable) {
@@ -1256,6 +1268,8 @@ TEST(DerCodec, OidFromTextRefusals) {
       {".1.2", DER_ZELK_E_OID_TEXT_EMPTY_ARC, 0},
       {"1..2", DER_ZELK_E_OID_TEXT_EMPTY_ARC, 2},
       {"1.2.", DER_ZELK_E_OID_TEXT_EMPTY_ARC, 4},
+      // One arc and an empty one: the empty arc, met before the count.
+      {"1.", DER_ZELK_E_OID_TEXT_EMPTY_ARC, 2},
       // A leading zero.
       {"1.2.03", DER_ZELK_E_OID_TEXT_LEADING_ZERO, 4},
       {"1.02", DER_ZELK_E_OID_TEXT_LEADING_ZERO, 2},
