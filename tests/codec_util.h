@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "der_codec.h"
@@ -20,6 +21,18 @@
 namespace dercmp_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The bytes in hexadecimal, for traces.
+inline std::string Hex(const Bytes &b) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s;
+  for (uint8_t x : b) {
+    if (!s.empty()) s += ' ';
+    s += kDigits[x >> 4];
+    s += kDigits[x & 15];
+  }
+  return s.empty() ? "(empty)" : s;
+}
 
 // The universal tag of kind `k`.
 inline uint32_t Tag(Kind k) {

@@ -26,6 +26,7 @@ namespace {
 using dercmp_test::Bytes;
 using dercmp_test::Decoded;
 using dercmp_test::DecodeOwned;
+using dercmp_test::Hex;
 using dercmp_test::kAllKinds;
 using dercmp_test::Kind;
 using dercmp_test::Name;
@@ -210,17 +211,6 @@ Bytes Element(Kind k, const Bytes &content) {
   std::copy(content.begin(), content.end(), e.begin() + h);
   e.resize(static_cast<size_t>(h) + content.size());
   return e;
-}
-
-std::string Hex(const Bytes &b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (uint8_t x : b) {
-    s += kDigits[x >> 4];
-    s += kDigits[x & 15];
-    s += ' ';
-  }
-  return s;
 }
 
 // Every content input of the properties, for every type.

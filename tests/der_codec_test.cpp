@@ -35,6 +35,7 @@ using dercmp_test::ElementSize;
 using dercmp_test::Encode;
 using dercmp_test::EncodeOwned;
 using dercmp_test::GuardedBuffer;
+using dercmp_test::Hex;
 using dercmp_test::kAllKinds;
 using dercmp_test::Kind;
 using dercmp_test::Name;
@@ -43,17 +44,6 @@ using dercmp_test::RandomRecord;
 using dercmp_test::Record;
 using dercmp_test::UninitialisedBits;
 using dercmp_test::Value;
-
-std::string Hex(const Bytes &b) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  for (uint8_t x : b) {
-    if (!s.empty()) s += ' ';
-    s += kDigits[x >> 4];
-    s += kDigits[x & 15];
-  }
-  return s.empty() ? "(empty)" : s;
-}
 
 // `b` placed to end where reading faults.
 const uint8_t *AtEnd(GuardedBuffer &g, const Bytes &b) {
@@ -617,20 +607,19 @@ TEST(DerCodec, EncodersFollowTheSizeContract) {
     EXPECT_EQ(err.offset, 777u);
   }
   // A refused record writes nothing at all, whatever the capacity.
-  const Record bad[] = {Make(kPrn, {'A', '*'}), Make(kIa5, {0x80}),
-                        Make(kOid, {3, 1}),     Make(kBmp, {0x41, 0xD800}),
-                        Make(kUni, {0x110000}), Make(kInt, {0x00, 0x01})};
-  const Kind bad_kinds[] = {kPrn, kIa5, kOid, kBmp, kUni, kInt};
-  for (size_t i = 0; i < 6; ++i) {
-    SCOPED_TRACE(Name(bad_kinds[i]));
+  for (Kind k : {kPrn, kIa5, kOid, kBmp, kUni, kInt}) {
+    SCOPED_TRACE(Name(k));
+    const Record bad = k == kOid   ? Make(k, {3, 1})
+                       : k == kUni ? Make(k, {0x110000})
+                       : k == kBmp ? Make(k, {0x41, 0xD800})
+                                   : Make(k, {0x00, 0x80});
     for (size_t cap : {size_t{0}, size_t{1}, size_t{64}}) {
       std::vector<uint8_t> out(64 + kSlack, kCanary);
       der_zelk_error err = {0, 777};
-      EXPECT_EQ(Encode(bad_kinds[i], out.data(), cap, bad[i].value, &err), -1);
+      EXPECT_EQ(Encode(k, out.data(), cap, bad.value, &err), -1);
       EXPECT_NE(err.code, 0);
       EXPECT_TRUE(Untouched(out, 0));
-      EXPECT_EQ(Encode(bad_kinds[i], out.data(), cap, bad[i].value, nullptr),
-                -1);
+      EXPECT_EQ(Encode(k, out.data(), cap, bad.value, nullptr), -1);
     }
   }
 }
@@ -672,8 +661,8 @@ TEST(DerCodec, DecodersStayInsideInputAndCapacity) {
   for (Kind k : kAllKinds) {
     SCOPED_TRACE(Name(k));
     const size_t es = ElementSize(k);
-    // Every one-byte input, then the longer ones; the two-byte ones add
-    // nothing here that the rows of one and of three bytes and more miss.
+    // Every input but most of the 65536 of two bytes: one in 61 of those
+    // keeps the test short and still meets every kind of end.
     for (size_t i = 0; i < inputs.size(); ++i) {
       const Bytes &der = inputs[i];
       if (der.size() == 2 && i % 61 != 0) continue;
