@@ -445,10 +445,13 @@ TEST(DerCodec, EncodersRefuseAtTheOffendingElement) {
 
 // The repertoires over every byte, both ways: PrintableString takes
 // exactly A-Z a-z 0-9 and space ' ( ) + , - . / : = ?, IA5String exactly
-// 0x00 to 0x7F, OCTET STRING everything. Each byte is tried last in a
-// three-byte value, so the offset is checked too.
+// 0x00 to 0x7F, OCTET STRING everything. Each byte is tried among 19
+// accepted ones, at the start, at either end of an eight-byte block and
+// last, so that a scan of several bytes at a time must also give the
+// offset.
 TEST(DerCodec, RepertoiresOverEveryByte) {
   const std::string printable_punctuation = " '()+,-./:=?";
+  const size_t kPositions[] = {0, 7, 8, 15, 19};
   for (unsigned b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
     const bool printable =
@@ -462,21 +465,26 @@ TEST(DerCodec, RepertoiresOverEveryByte) {
     } kKinds[] = {{kOct, true, 0},
                   {kPrn, printable, DER_ZELK_E_PRINTABLE_CHARACTER},
                   {kIa5, b <= 0x7F, DER_ZELK_E_IA5_CHARACTER}};
-    const Bytes der = {'A', '1', static_cast<uint8_t>(b)};
-    for (const auto &k : kKinds) {
-      SCOPED_TRACE(Name(k.kind));
-      der_zelk_error err = {0, 0};
-      EXPECT_EQ(Decode(k.kind, nullptr, nullptr, 0, der.data(), 3, &err),
-                k.accepted ? 3 : -1);
-      const Record r = Make(k.kind, {'A', '1', b});
-      der_zelk_error enc_err = {0, 0};
-      EXPECT_EQ(Encode(k.kind, nullptr, 0, r.value, &enc_err),
-                k.accepted ? 3 : -1);
-      if (!k.accepted) {
-        EXPECT_EQ(err.code, k.code);
-        EXPECT_EQ(err.offset, 2u);
-        EXPECT_EQ(enc_err.code, k.code);
-        EXPECT_EQ(enc_err.offset, 2u);
+    for (size_t pos : kPositions) {
+      SCOPED_TRACE("at " + std::to_string(pos));
+      std::vector<uint32_t> elems(20, 'A');
+      elems[pos] = b;
+      const Record r = Make(kOct, elems);
+      const uint8_t *der = static_cast<const uint8_t *>(r.value.data);
+      for (const auto &k : kKinds) {
+        SCOPED_TRACE(Name(k.kind));
+        der_zelk_error err = {0, 0};
+        EXPECT_EQ(Decode(k.kind, nullptr, nullptr, 0, der, 20, &err),
+                  k.accepted ? 20 : -1);
+        der_zelk_error enc_err = {0, 0};
+        EXPECT_EQ(Encode(k.kind, nullptr, 0, r.value, &enc_err),
+                  k.accepted ? 20 : -1);
+        if (!k.accepted) {
+          EXPECT_EQ(err.code, k.code);
+          EXPECT_EQ(err.offset, pos);
+          EXPECT_EQ(enc_err.code, k.code);
+          EXPECT_EQ(enc_err.offset, pos);
+        }
       }
     }
   }
