@@ -195,7 +195,8 @@ struct Decoded {
 inline Decoded DecodeOwned(Kind k, const Bytes &der) {
   Decoded d;
   d.err = {0, 0};
-  d.value = {0, nullptr, 0};
+  // A sign no decoder gives: an INTEGER decoder must set it.
+  d.value = {0, nullptr, -7};
   d.result = Decode(k, nullptr, nullptr, 0, der.data(), der.size(), &d.err);
   if (d.result < 0) return d;
   const size_t n = static_cast<size_t>(d.result);

@@ -279,7 +279,9 @@ TEST(DerCodec, DecodesAndEncodesTheTable) {
                             BufElements(row.kind, expected.value.length)))
         << der_zelk_error_string(d.err.code) << " at " << d.err.offset;
     EXPECT_EQ(d.value.length, expected.value.length);
-    EXPECT_EQ(d.value.negative, expected.value.negative);
+    if (row.kind == kInt) {
+      EXPECT_EQ(d.value.negative, expected.value.negative);
+    }
     EXPECT_EQ(Compare(row.kind, d.value, expected.value), 0);
     // Exactly the elements, unused bits included (they must be zero).
     EXPECT_EQ(std::memcmp(d.value.data, expected.value.data,
@@ -933,7 +935,9 @@ TEST(DerCodec, EncodableRecordsDecodeBackEqual) {
       const Decoded d = DecodeOwned(k, der);
       ASSERT_GE(d.result, 0) << Trace(k, der);
       ASSERT_EQ(Compare(k, d.value, r.value), 0) << Trace(k, der);
-      ASSERT_EQ(d.value.negative, r.value.negative);
+      if (k == kInt) {
+        ASSERT_EQ(d.value.negative, r.value.negative);
+      }
     }
     EXPECT_GT(encoded, 1000);
     if (k != kOct && k != kBit) {
