@@ -34,6 +34,12 @@ inline std::string Hex(const Bytes &b) {
   return s.empty() ? "(empty)" : s;
 }
 
+// `header` followed by `n` bytes of content, each `fill`.
+inline Bytes WithContent(Bytes header, size_t n, uint8_t fill = 0x00) {
+  header.insert(header.end(), n, fill);
+  return header;
+}
+
 // The universal tag of kind `k`.
 inline uint32_t Tag(Kind k) {
   switch (k) {

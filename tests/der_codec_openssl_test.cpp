@@ -32,6 +32,7 @@ using dercmp_test::Kind;
 using dercmp_test::Name;
 using dercmp_test::PropertyInputs;
 using dercmp_test::Tag;
+using dercmp_test::WithContent;
 
 // The rules that OpenSSL 3 does not hold, per type: it accepts content that
 // breaks them.
@@ -264,13 +265,18 @@ TEST(DerCodecOpenSsl, OpenSslIsLenientHere) {
       {Kind::kUniversal,
        {0x1C, 0x04, 0x00, 0x00, 0xDC, 0x00},
        DER_ZELK_E_UNIVERSAL_SURROGATE},
-      // Headers: a long-form tag below 31, a long-form length below 128 or
-      // with a leading zero byte.
+      // Headers: a long-form tag below 31, also with a leading 0x80; a
+      // long-form length below 128, or with a leading zero byte.
       {Kind::kOctet, {0x1F, 0x04, 0x01, 0x41}, DER_ZELK_E_TLV_TAG_LOW_FORM},
+      {Kind::kOctet,
+       {0x1F, 0x80, 0x04, 0x01, 0x41},
+       DER_ZELK_E_TLV_TAG_NOT_MINIMAL},
       {Kind::kOctet, {0x04, 0x81, 0x01, 0x41}, DER_ZELK_E_TLV_LENGTH_LONG_FORM},
       {Kind::kInteger,
        {0x02, 0x82, 0x00, 0x01, 0x05},
        DER_ZELK_E_TLV_LENGTH_LONG_FORM},
+      {Kind::kOctet, WithContent({0x04, 0x82, 0x00, 0x80}, 128),
+       DER_ZELK_E_TLV_LENGTH_LEADING_ZERO},
       // A constructed (BER) string, and one of indefinite length.
       {Kind::kOctet,
        {0x24, 0x03, 0x04, 0x01, 0x41},

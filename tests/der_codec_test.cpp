@@ -44,6 +44,7 @@ using dercmp_test::RandomRecord;
 using dercmp_test::Record;
 using dercmp_test::UninitialisedBits;
 using dercmp_test::Value;
+using dercmp_test::WithContent;
 
 // `b` placed to end where reading faults.
 const uint8_t *AtEnd(GuardedBuffer &g, const Bytes &b) {
@@ -948,11 +949,6 @@ TEST(DerCodec, EncodableRecordsDecodeBackEqual) {
 
 // ---------------------------------------------------------------------------
 // Identifier and length.
-
-Bytes WithContent(Bytes header, size_t n, uint8_t fill = 0x00) {
-  header.insert(header.end(), n, fill);
-  return header;
-}
 
 TEST(DerCodec, TlvReadAcceptsDerHeaders) {
   const struct {
