@@ -30,8 +30,9 @@
 //   never NULL or empty, and no two rules share a text.
 // Once per process, edges that inputs would reach only by luck go through
 // the same checks: every byte and 16-bit unit at the ends of each block of
-// 256 through the string decoders, every one-byte OID, and OID texts on
-// either side of each limit of an arc and of each count of digits.
+// 256 through the string decoders, every one-byte OID, every one-byte
+// identifier, and OID texts on either side of each limit of an arc and of
+// each count of digits.
 // Every call goes through the contract of snprintf: the size query, a
 // capacity one short (nothing written: the output array, the record and
 // the error keep their canaries), the exact capacity and more (nothing past
@@ -54,9 +55,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "codec_util.h"
 #include "der_codec.h"
 #include "fuzz_check.h"
 #include "test_util.h"
@@ -497,10 +500,9 @@ size_t HeaderSize(uint32_t tag, size_t length) {
 
 // The universal tags of the eight types, which DER has only primitive.
 bool PrimitiveOnly(uint32_t tag) {
-  for (uint32_t t : {2u, 3u, 4u, 6u, 19u, 22u, 28u, 30u}) {
-    if (tag == t) return true;
-  }
-  return false;
+  return std::any_of(std::begin(dercmp_test::kAllKinds),
+                     std::end(dercmp_test::kAllKinds),
+                     [&](Kind k) { return dercmp_test::Tag(k) == tag; });
 }
 
 // --- The checks.
@@ -947,11 +949,12 @@ void TextStep(State *s, const std::vector<char> &text) {
   CHECK(der_zelk_oid_cmp(&v, &back) == 0);
 }
 
-// Every byte as a PrintableString and an IA5String, the first and last
-// unit of every block of 256 as a BMPString and a UniversalString, and the
-// characters around 0x10FFFF, through CheckDecode: the repertoires' edges,
-// whatever the inputs.
-void CheckRepertoires() {
+// The edges of the rules, whatever the inputs: every byte as a
+// PrintableString and an IA5String, the first and last unit of every block
+// of 256 as a BMPString and a UniversalString, and the characters around
+// 0x10FFFF, through CheckDecode; every one-byte OID; every identifier of
+// one byte through CheckHeader.
+void CheckEdges() {
   auto decode = [](Kind k, uint32_t c, size_t width) {
     std::vector<uint8_t> bytes;
     for (size_t i = width; i-- > 0;) {
@@ -975,10 +978,12 @@ void CheckRepertoires() {
   for (uint32_t c : {0x10FFFFu, 0x110000u, 0xFFFFFFFFu}) {
     decode(Kind::kUniversal, c, 4);
   }
-  // Every one-byte OID content; through TextStep, the arcs on either side
-  // of the first arc's ranges, of the largest arc and of each count of
-  // decimal digits.
   for (uint32_t c = 0; c <= 0xFF; ++c) decode(Kind::kOid, c, 1);
+  for (unsigned id = 0; id <= 0xFF; ++id) {
+    if ((id & 0x1F) != 0x1F) CheckHeader(id >> 6, id >> 5 & 1, id & 0x1F, 0);
+  }
+  // Through TextStep, the arcs on either side of the first arc's ranges, of
+  // the largest arc and of each count of decimal digits.
   State s;
   for (const char *text :
        {"0.39", "0.40", "1.39", "1.40", "2.39", "2.40", "2.47", "2.48", "3.0",
@@ -993,7 +998,7 @@ void CheckRepertoires() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool once = (CheckRepertoires(), true);
+  static bool once = (CheckEdges(), true);
   (void)once;
   FuzzedDataProvider in(data, size);
   State s;
