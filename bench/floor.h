@@ -3,9 +3,10 @@
 //
 // One function per comparator, taking the same records and doing the least
 // that the comparison contract allows: the count check, whose result is the
-// plain 32-bit difference, then one memcmp. They live in a library of their
-// own, built like dercmp, so a benchmark reaches them through the same kind
-// of call as the library and neither can be inlined into it.
+// count difference saturated as the contract demands, then one memcmp. They
+// live in a library of their own, built like dercmp, so a benchmark reaches
+// them through the same kind of call as the library and neither can be inlined
+// into it.
 #ifndef DERCMP_BENCH_FLOOR_H
 #define DERCMP_BENCH_FLOOR_H
 

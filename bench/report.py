@@ -68,7 +68,7 @@ def enforce(calls, sorts):
     tally = {"comparators": [0, 0], "hash": [0, 0], "sorts": [0, 0]}
     for (g, v, n), c in sorted(calls.items()):
         kind, base = ("hash", "std") if g == "hash" else ("comparators", "floor")
-        a, b = (1.10, 8) if kind == "hash" else (1.05, 3)
+        a, b = (1.10, 8) if kind == "hash" else (1, 1)
         c["limit"] = a * c[base] + b
         c["ok"] = check(c["ours"] <= c["limit"], "%s/%s/%d: %d, over %.2f x %d "
                         "+ %d" % (g, v, n, c["ours"], a, c[base], b))
