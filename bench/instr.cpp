@@ -46,10 +46,13 @@ using bench::Kind;
 using bench::Shape;
 using Bytes = std::vector<uint8_t>;
 
+volatile size_t g_sink;
+const auto kSink = [](auto r) { g_sink = static_cast<size_t>(r); };
+
 // The first call binds lazily resolved symbols and is not counted; `keep`
 // checks or sinks every result, outside the count.
-template <class Call, class Keep>
-void batch(const std::string &label, const Call &call, const Keep &keep,
+template <class Call, class Keep = decltype(kSink)>
+void batch(const std::string &label, const Call &call, const Keep &keep = kSink,
            int n = 16) {
   keep(call());
   for (int calls : {n, 2 * n}) {
@@ -59,9 +62,6 @@ void batch(const std::string &label, const Call &call, const Keep &keep,
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
   }
 }
-
-volatile size_t g_sink;
-const auto kSink = [](auto r) { g_sink = static_cast<size_t>(r); };
 
 // The names of a workload's dumps, but for the implementation.
 auto label(const std::string &group, size_t size) {
@@ -82,14 +82,13 @@ void comparator(const std::string &type, Kind kind) {
     for (Shape s : bench::kShapes) {
       auto c = bench::make_case<Rec, Elem>(n, s, kind);
       auto at = label(type + "/" + bench::shape_name(s), n);
-      batch(
-          at("ours"), [&] { return Ours(&c.a, &c.b); }, kSink);
-      batch(
-          at("floor"), [&] { return Floor(&c.a, &c.b); }, kSink);
+      batch(at("ours"), [&] { return Ours(&c.a, &c.b); });
+      batch(at("floor"), [&] { return Floor(&c.a, &c.b); });
     }
   }
 }
 
+// dercmp::hash against std::hash on the same bytes.
 template <class Rec, class Elem>
 void hash(const std::string &type, Kind kind) {
   for (size_t bytes : {20, 1024, 65536}) {
@@ -97,10 +96,8 @@ void hash(const std::string &type, Kind kind) {
         bench::make_case<Rec, Elem>(bytes / sizeof(Elem), Shape::kEqual, kind);
     std::string_view view(reinterpret_cast<const char *>(c.a.data), bytes);
     auto at = label("hash/" + type, bytes);
-    batch(
-        at("ours"), [&] { return hash_ours(c.a); }, kSink);
-    batch(
-        at("std"), [&] { return hash_std(view); }, kSink);
+    batch(at("ours"), [&] { return hash_ours(c.a); });
+    batch(at("std"), [&] { return hash_std(view); });
   }
 }
 
@@ -122,26 +119,22 @@ void element(const std::string &type, uint32_t tag, const Bytes &content) {
   Rec out;
   std::vector<Elem> buf(der.size());
   auto at = label("decode/" + type, der.size());
-  batch(
-      at("ours"),
-      [&] {
-        der_zelk_tlv tlv;
-        if (der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr) < 0) {
-          return ptrdiff_t{-1};
-        }
-        return Decode(&out, buf.data(), buf.size(), tlv.content, tlv.length,
-                      nullptr);
-      },
-      [&](ptrdiff_t got) {
-        if (got < 0 || static_cast<size_t>(got) > buf.size()) fail(at("ours"));
-      });
-  batch(
-      at("peer"),
-      [&] {
-        const unsigned char *p = der.data();
-        return D2i(nullptr, &p, static_cast<long>(der.size()));
-      },
-      [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
+  auto ours = [&] {
+    der_zelk_tlv tlv;
+    ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
+    return n < 0 ? n
+                 : Decode(&out, buf.data(), buf.size(), tlv.content, tlv.length,
+                          nullptr);
+  };
+  auto peer = [&] {
+    const unsigned char *p = der.data();
+    return D2i(nullptr, &p, static_cast<long>(der.size()));
+  };
+  batch(at("ours"), ours, [&](ptrdiff_t got) {
+    if (got < 0) fail(at("ours"));
+  });
+  batch(at("peer"), peer,
+        [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
 }
 
 // 1 MiB of content decoded, and the record encoded back, which must give
@@ -153,19 +146,19 @@ void linear(const std::string &type, const Bytes &content) {
   Bytes back(content.size());
   Rec rec;
   auto at = label("linear/" + type, content.size());
+  auto decode = [&] {
+    return Decode(&rec, buf.data(), buf.size(), content.data(), content.size(),
+                  nullptr);
+  };
+  auto encode = [&] { return Encode(back.data(), back.size(), &rec, nullptr); };
   batch(
-      at("decode"),
-      [&] {
-        return Decode(&rec, buf.data(), buf.size(), content.data(),
-                      content.size(), nullptr);
-      },
+      at("decode"), decode,
       [&](ptrdiff_t got) {
         if (got < 0) fail(at("decode"));
       },
       1);
   batch(
-      at("encode"),
-      [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
+      at("encode"), encode,
       [&](ptrdiff_t got) {
         if (got < 0 || back != content) fail(at("encode"));
       },
@@ -244,14 +237,9 @@ Bytes cat(Bytes a, const Bytes &b) {
 
 int main() {
 #define COMPARATOR(name, Rec, Elem, ours, floor, kind, peer_type) \
-  comparator<Rec, Elem, ours, floor>(name, Kind::kind);
+  comparator<Rec, Elem, ours, floor>(name, Kind::kind);           \
+  hash<Rec, Elem>(name, Kind::kind);
   BENCH_COMPARATORS(COMPARATOR)
-  hash<zelk_octet_string, uint8_t>("octet", Kind::kPlain);
-  hash<zelk_oid, uint32_t>("oid", Kind::kOid);
-  hash<zelk_bmp_string, uint16_t>("bmp", Kind::kPlain);
-  hash<zelk_universal_string, uint32_t>("universal", Kind::kPlain);
-  hash<zelk_bit_string, uint8_t>("bit", Kind::kBits);
-  hash<zelk_integer, uint8_t>("integer", Kind::kInteger);
 
   // Elements as a certificate holds them: a 20-byte serial number, the OID
   // of sha256WithRSAEncryption, an RSA-2048 public key (270 bytes after the

@@ -78,7 +78,7 @@ def enforce(per):
                 ok(ours, base, n), "%s/%s/%d: %d and %d, %s" % (g, v, n, ours, base, words))))
     for r in rows.values():
         r.sort(key=lambda x: (TYPES.index(x[0]), SHAPES.index(x[1]) if x[1] else 0, x[2]))
-    check([len(rows[g]) for g in rules] == [210, 18, 8, 2], "callgrind dumps missing")
+    check([len(rows[g]) for g in rules] == [210, 24, 8, 2], "callgrind dumps missing")
     print("instruction targets met: " + ", ".join(
         "%s %d of %d" % (g, sum(x[-1] for x in r), len(r)) for g, r in rows.items()))
     return rows
@@ -146,7 +146,7 @@ def markdown(results, build, rows, ns, series, cvs):
     sets = [(p, ns["set/%s/ours" % p] / 1e6, ns["set/%s/string" % p] / 1e6) for p in ["build", "probe"]]
 
     def stand(ok, met, of, what=""):
-        return "%s (met on %d of %d)%s" % (verdict(ok), met, of, what)
+        return ("met on all %d" % of if ok else "**missed** on %d of %d" % (of - met, of)) + what
 
     def instr(group, what):
         r = rows[group]
@@ -192,7 +192,7 @@ def markdown(results, build, rows, ns, series, cvs):
     w += table(["type", "20 B", "1 KiB", "64 KiB", "target"], [
         (t,) + tuple("%d / %d" % x[3:5] for x in rows["hash"] if x[0] == t)
         + (verdict(all(x[5] for x in rows["hash"] if x[0] == t)),)
-        for t in TYPES if t not in ("printable", "ia5")])
+        for t in TYPES])
     w += ["Instructions to decode one element, header included: ours "
           "(`der_zelk_tlv_read` and the decoder) and OpenSSL's `d2i_ASN1_*`:", ""]
     w += table(["type", "element bytes", "ours", "OpenSSL", "ours / OpenSSL", "target"],

@@ -1,18 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks, counts instructions under callgrind, checks
-# the instruction targets and writes the tables and the plot under the build
-# tree (BUILD_DIR/results). See bench/README.md.
-#
-# usage: bench/run.sh [--smoke] [--update-docs]
-#   --smoke        every benchmark once and briefly, small hash sets, not
-#                  pinned (what CI runs)
-#   --update-docs  also write the tables and the plot into docs/
-# Environment: BUILD_DIR (default build-bench at the top of the checkout),
-# BENCH_CPU (CPU to pin to, default the last; empty: not pinned), REPS
-# (repetitions, default 5), MIN_TIME (seconds per repetition, default 0.05).
-# Exits non-zero when an instruction target, the PLT check or the
-# peer-order check fails.
+# the instruction targets and writes the tables and the plot under
+# BUILD_DIR/results. Options and settings: bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
