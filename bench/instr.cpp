@@ -18,6 +18,7 @@
 #include <openssl/asn1.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -138,31 +139,43 @@ void element(const std::string &type, uint32_t tag, const Bytes &content) {
 }
 
 // 1 MiB of content decoded, and the record encoded back, which must give
-// exactly the content again.
+// the content again: once into arrays as large as any such input can need
+// (an element per byte and one more; five bytes per element), which the
+// codec fills in one pass, and once into arrays of exactly the size that
+// the size query gives, for which it counts first.
 template <class Rec, class Elem, Decoder<Rec, Elem> Decode,
           ptrdiff_t (*Encode)(uint8_t *, size_t, const Rec *, der_zelk_error *)>
 void linear(const std::string &type, const Bytes &content) {
-  std::vector<Elem> buf(content.size());
-  Bytes back(content.size());
-  Rec rec;
-  auto at = label("linear/" + type, content.size());
-  auto decode = [&] {
-    return Decode(&rec, buf.data(), buf.size(), content.data(), content.size(),
-                  nullptr);
-  };
-  auto encode = [&] { return Encode(back.data(), back.size(), &rec, nullptr); };
-  batch(
-      at("decode"), decode,
-      [&](ptrdiff_t got) {
-        if (got < 0) fail(at("decode"));
-      },
-      1);
-  batch(
-      at("encode"), encode,
-      [&](ptrdiff_t got) {
-        if (got < 0 || back != content) fail(at("encode"));
-      },
-      1);
+  size_t len = content.size();
+  auto n = static_cast<size_t>(
+      Decode(nullptr, nullptr, 0, content.data(), len, nullptr));
+  auto at = label("linear/" + type, len);
+  for (size_t most : {size_t{1}, size_t{0}}) {
+    std::vector<Elem> buf(most ? len + 1 : n);
+    Bytes back(most ? 5 * n : len);
+    Rec rec;
+    std::string exact = most ? "" : "-exact";
+    batch(
+        at(("decode" + exact).c_str()),
+        [&] {
+          return Decode(&rec, buf.data(), buf.size(), content.data(), len,
+                        nullptr);
+        },
+        [&](ptrdiff_t got) {
+          if (got != static_cast<ptrdiff_t>(n)) fail(at("decode"));
+        },
+        1);
+    batch(
+        at(("encode" + exact).c_str()),
+        [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
+        [&](ptrdiff_t got) {
+          if (got != static_cast<ptrdiff_t>(len) ||
+              !std::equal(content.begin(), content.end(), back.begin())) {
+            fail(at("encode"));
+          }
+        },
+        1);
+  }
 }
 
 // Object identifiers as certificates carry them, one after another, until

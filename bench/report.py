@@ -74,8 +74,10 @@ def enforce(per):
         mine, other, ok, words = rules[group]
         if impl == mine:
             base = per[(g, v, other, n)]
-            rows[group].append(((g, v) if group == "cmp" else (v, "")) + (n, ours, base, check(
-                ok(ours, base, n), "%s/%s/%d: %d and %d, %s" % (g, v, n, ours, base, words))))
+            extra = (per[(g, v, "decode-exact", n)], per[(g, v, "encode-exact", n)]
+                     ) if group == "linear" else ()
+            rows[group].append(((g, v) if group == "cmp" else (v, "")) + (n, ours, base) + extra + (
+                check(ok(ours, base, n), "%s/%s/%d: %d and %d, %s" % (g, v, n, ours, base, words)),))
     for r in rows.values():
         r.sort(key=lambda x: (TYPES.index(x[0]), SHAPES.index(x[1]) if x[1] else 0, x[2]))
     check([len(rows[g]) for g in rules] == [210, 24, 8, 2], "callgrind dumps missing")
@@ -197,10 +199,14 @@ def markdown(results, build, rows, ns, series, cvs):
           "(`der_zelk_tlv_read` and the decoder) and OpenSSL's `d2i_ASN1_*`:", ""]
     w += table(["type", "element bytes", "ours", "OpenSSL", "ours / OpenSSL", "target"],
                [(t, n, o, p, "%.3f" % (o / p), verdict(ok)) for t, _, n, o, p, ok in rows["decode"]])
-    w += ["Instructions per byte of content:", ""]
-    w += table(["content", "bytes", "decode", "encode", "target"],
-               [(t, n, "%.2f" % (o / n), "%.2f" % (e / n), verdict(ok))
-                for t, _, n, o, e, ok in rows["linear"]])
+    w += ["Instructions per byte of content, into arrays as large as any input "
+          "of that length can need (one pass), and, not held to the target, into "
+          "arrays of exactly the size query's answer (for OIDs, a counting pass "
+          "first):", ""]
+    w += table(["content", "bytes", "decode", "encode", "target", "decode, exact",
+                "encode, exact"],
+               [(t, n, "%.2f" % (o / n), "%.2f" % (e / n), verdict(ok), "%.2f" % (xo / n),
+                 "%.2f" % (xe / n)) for t, _, n, o, e, xo, xe, ok in rows["linear"]])
     w += ["Time per comparator call, median CPU time: ours in ns, then ours / "
           "OpenSSL and ours / `memcmp` (below 1: ours is faster). Sizes in "
           "elements (bytes for bit strings):", ""]
