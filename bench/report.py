@@ -17,6 +17,7 @@ TYPES = "octet printable ia5 oid bmp universal bit integer".split()
 SHAPES = "lastdiff equal countdiff".split()
 ELEM = {"oid": 4, "bmp": 2, "universal": 4}  # bytes per element, else 1
 IMPLS = {"ours": "#d62728", "memcmp": "#7f7f7f", "peer": "#2ca02c"}
+KEYS = {"ours": "zelk_integer", "owned": "dercmp::integer"}  # the hash sets' keys
 PANELS = ["octet/lastdiff", "octet/equal", "oid/equal", "bmp/equal",
           "bit/lastdiff", "integer/lastdiff"]
 failed = []
@@ -145,7 +146,8 @@ def markdown(results, build, rows, ns, series, cvs):
                              "%.2f" % peer[0][0], "%.2f" % peer[-1][0], "%.2f (%d)" % max(peer),
                              "%.2f" % ratio(t, s, "memcmp", sizes[-1]) if s != "countdiff" else ""))
     slower = sorted((x for x in at_equal if x[0] > 1), reverse=True)
-    sets = [(p, ns["set/%s/ours" % p] / 1e6, ns["set/%s/string" % p] / 1e6) for p in ["build", "probe"]]
+    sets = [("%s %s" % (KEYS[k], p), ns["set/%s/%s" % (p, k)] / 1e6, ns["set/%s/string" % p] / 1e6)
+            for k in KEYS for p in ["build", "probe"] if "set/%s/%s" % (p, k) in ns]
 
     def stand(ok, met, of, what=""):
         return ("met on all %d" % of if ok else "**missed** on %d of %d" % (of - met, of)) + what
@@ -212,9 +214,9 @@ def markdown(results, build, rows, ns, series, cvs):
           "elements (bytes for bit strings):", ""]
     w += table(["type", "shape", "ours, 1 elem", "/ peer, 1 elem", "/ peer, 64 KiB",
                 "/ peer, worst (size)", "/ memcmp, 64 KiB"], per_call, 2)
-    w += ["A `std::unordered_set` of 20-byte serial numbers, in ms: `zelk_integer` "
-          "keys with `dercmp::hash`, and `std::string` keys with `std::hash`:", ""]
-    w += table(["pass", "ours", "std::string", "ours / std::string"],
+    w += ["A `std::unordered_set` of 20-byte serial numbers, in ms: ours with "
+          "`dercmp::hash`, and `std::string` keys with `std::hash`:", ""]
+    w += table(["keys, pass", "ours", "std::string", "ours / std::string"],
                [(p, "%.1f" % o, "%.1f" % s, "%.3f" % (o / s)) for p, o, s in sets])
     if cvs:
         cvs.sort()
@@ -223,7 +225,7 @@ def markdown(results, build, rows, ns, series, cvs):
               "at worst." % (100 * statistics.median(cvs), 100 * cvs[int(0.9 * len(cvs))],
                             100 * cvs[-1]), ""]
     for p, o, s in sets:
-        print("hash set %s: ours / std::string %.3f (timed, not judged)" % (p, o / s))
+        print("hash set, %s: ours / std::string %.3f (timed, not judged)" % (p, o / s))
     return "\n".join(w)
 
 
