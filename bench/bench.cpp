@@ -8,9 +8,10 @@
 //            compiler cannot see through, so it is a real call as well;
 //   peer     OpenSSL's comparator on the same values.
 // The count is in elements; for bit strings it is the bytes of the array,
-// holding 8 * count - 3 bits. set/build|probe/ours|string fills and probes a
-// std::unordered_set of 20-byte serial numbers. Everything a benchmark points
-// into is made before any runs and is never freed.
+// holding 8 * count - 3 bits. set/build|probe/ours|owned|string fills and
+// probes a std::unordered_set of 20-byte serial numbers as zelk_integer
+// records, as dercmp::integer owning values or as std::string. Everything a
+// benchmark points into is made before any runs and is never freed.
 
 #include <benchmark/benchmark.h>
 #include <openssl/asn1.h>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "cases.h"
+#include "der_value.hpp"
 
 namespace {
 
@@ -161,10 +163,21 @@ void register_sets(size_t count) {
     std::swap((*int_probes)[i - 1], (*int_probes)[j]);
     std::swap((*string_probes)[i - 1], (*string_probes)[j]);
   }
+  // The same values as owning values, each holding a copy of its bytes.
+  auto *owned = new std::vector<dercmp::integer>();
+  auto *owned_probes = new std::vector<dercmp::integer>();
+  for (size_t i = 0; i < count; ++i) {
+    owned->push_back(*dercmp::integer::from((*ints)[i].data, 20));
+    owned_probes->push_back(*dercmp::integer::from((*int_probes)[i].data, 20));
+  }
+  bool full = count >= 100000;
   using Ours = std::unordered_set<zelk_integer, dercmp::hash, dercmp::equal_to>;
-  register_set<Ours>("ours", ints, int_probes, count >= 100000);
+  register_set<Ours>("ours", ints, int_probes, full);
+  register_set<
+      std::unordered_set<dercmp::integer, dercmp::hash, dercmp::equal_to>>(
+      "owned", owned, owned_probes, full);
   register_set<std::unordered_set<std::string>>("string", strings,
-                                                string_probes, count >= 100000);
+                                                string_probes, full);
 }
 
 }  // namespace
