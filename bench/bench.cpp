@@ -108,16 +108,25 @@ void register_counted(const char *type, Kind kind, int peer_type) {
   }
 }
 
-// Hash sets of `count` distinct 20-byte serial numbers (positive: no
-// leading zero byte): `zelk_integer` records with dercmp::hash, and the same
-// bytes as std::string. `build` inserts every key into an empty set
-// (tearing it down is not timed); `probe` looks up every key, from storage
-// of its own and in a shuffled order, in a set built once.
-template <class Set, class Key>
-void register_set(const char *impl, const std::vector<Key> *keys,
-                  const std::vector<Key> *probes, bool full) {
+// A hash set of the 20-byte serial numbers in `stored`, each key made by
+// `make` from its bytes: `build` inserts every key into an empty set
+// (tearing it down is not timed); `probe` looks up every key, made from
+// `copy` (the same bytes elsewhere) and then shuffled, in a set built once.
+template <class Set, class Make>
+void register_set(const char *impl, std::vector<uint8_t> &stored,
+                  std::vector<uint8_t> &copy, Make make, bool full) {
+  using Key = typename Set::key_type;
+  auto *keys = new std::vector<Key>(), *probes = new std::vector<Key>();
+  for (size_t i = 0; i < stored.size(); i += 20) {
+    keys->push_back(make(&stored[i]));
+    probes->push_back(make(&copy[i]));
+  }
+  bench::Rng rng(0x5f1e);
+  for (size_t i = probes->size(); i > 1; --i) {
+    std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
+  }
   const auto *built = new Set(keys->begin(), keys->end());
-  if (built->size() != keys->size()) abort();
+  if (built->size() != keys->size()) abort();  // the values are distinct
   auto *build = benchmark::RegisterBenchmark(
       (std::string("set/build/") + impl).c_str(), [=](benchmark::State &st) {
         for (auto _ : st) {
@@ -142,42 +151,30 @@ void register_set(const char *impl, const std::vector<Key> *keys,
   }
 }
 
+// Serial numbers, positive and with no leading zero byte, as zelk_integer
+// records over one array of them all, as dercmp::integer owning values and
+// as std::string, each of the two last with its bytes on the heap.
 void register_sets(size_t count) {
   bench::Rng rng(0x4a5b);
-  auto *bytes = new std::vector<uint8_t>(20 * count);
-  for (uint8_t &b : *bytes) b = static_cast<uint8_t>(rng.next());
-  for (size_t i = 0; i < count; ++i) (*bytes)[20 * i] |= 1;
-  auto *copy = new std::vector<uint8_t>(*bytes);
-  auto *ints = new std::vector<zelk_integer>();
-  auto *int_probes = new std::vector<zelk_integer>();
-  auto *strings = new std::vector<std::string>();
-  for (size_t i = 0; i < count; ++i) {
-    ints->push_back({20, &(*bytes)[20 * i], 0});
-    int_probes->push_back({20, &(*copy)[20 * i], 0});
-    strings->emplace_back(reinterpret_cast<const char *>(&(*bytes)[20 * i]),
-                          20);
-  }
-  auto *string_probes = new std::vector<std::string>(*strings);
-  for (size_t i = count; i > 1; --i) {
-    size_t j = rng.below(static_cast<uint32_t>(i));
-    std::swap((*int_probes)[i - 1], (*int_probes)[j]);
-    std::swap((*string_probes)[i - 1], (*string_probes)[j]);
-  }
-  // The same values as owning values, each holding a copy of its bytes.
-  auto *owned = new std::vector<dercmp::integer>();
-  auto *owned_probes = new std::vector<dercmp::integer>();
-  for (size_t i = 0; i < count; ++i) {
-    owned->push_back(*dercmp::integer::from((*ints)[i].data, 20));
-    owned_probes->push_back(*dercmp::integer::from((*int_probes)[i].data, 20));
-  }
+  auto &stored = *new std::vector<uint8_t>(20 * count);
+  for (uint8_t &b : stored) b = static_cast<uint8_t>(rng.next());
+  for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
+  auto &copy = *new std::vector<uint8_t>(stored);
   bool full = count >= 100000;
-  using Ours = std::unordered_set<zelk_integer, dercmp::hash, dercmp::equal_to>;
-  register_set<Ours>("ours", ints, int_probes, full);
-  register_set<
-      std::unordered_set<dercmp::integer, dercmp::hash, dercmp::equal_to>>(
-      "owned", owned, owned_probes, full);
-  register_set<std::unordered_set<std::string>>("string", strings,
-                                                string_probes, full);
+  using dercmp::equal_to, dercmp::hash;
+  register_set<std::unordered_set<zelk_integer, hash, equal_to>>(
+      "ours", stored, copy,
+      [](uint8_t *p) {
+        return zelk_integer{20, p, 0};
+      },
+      full);
+  register_set<std::unordered_set<dercmp::integer, hash, equal_to>>(
+      "owned", stored, copy,
+      [](uint8_t *p) { return *dercmp::integer::from(p, 20); }, full);
+  register_set<std::unordered_set<std::string>>(
+      "string", stored, copy,
+      [](uint8_t *p) { return std::string(reinterpret_cast<char *>(p), 20); },
+      full);
 }
 
 }  // namespace
