@@ -92,7 +92,7 @@ void comparator(const std::string &type, Kind kind) {
 // dercmp::hash against std::hash on the same bytes.
 template <class Rec, class Elem>
 void hash(const std::string &type, Kind kind) {
-  for (size_t bytes : {20, 1024, 65536}) {
+  for (size_t bytes : {size_t{20}, size_t{1024}, size_t{65536}}) {
     auto c =
         bench::make_case<Rec, Elem>(bytes / sizeof(Elem), Shape::kEqual, kind);
     std::string_view view(reinterpret_cast<const char *>(c.a.data), bytes);
