@@ -28,23 +28,22 @@ namespace {
 
 // The word that holds the bytes b0 to b7 in memory order, where the
 // compiler tells the host's byte order; the readers that take eight bytes at
-// a time need it, and elsewhere take one element at a time.
+// a time need it, and elsewhere take one element at a time. A macro: its
+// words are constants, and no code of it is left to run.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || \
     defined(_WIN32)
 #define DERCMP_WORDS 1
 #define DERCMP_LITTLE_ENDIAN 1
-constexpr uint64_t bytes8(uint64_t b0, uint64_t b1, uint64_t b2, uint64_t b3,
-                          uint64_t b4, uint64_t b5, uint64_t b6, uint64_t b7) {
-  return b0 | b1 << 8 | b2 << 16 | b3 << 24 | b4 << 32 | b5 << 40 | b6 << 48 |
-         b7 << 56;
-}
+#define DERCMP_BYTES8(b0, b1, b2, b3, b4, b5, b6, b7)             \
+  (uint64_t{b0} | uint64_t{b1} << 8 | uint64_t{b2} << 16 |        \
+   uint64_t{b3} << 24 | uint64_t{b4} << 32 | uint64_t{b5} << 40 | \
+   uint64_t{b6} << 48 | uint64_t{b7} << 56)
 #elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 #define DERCMP_WORDS 1
-constexpr uint64_t bytes8(uint64_t b0, uint64_t b1, uint64_t b2, uint64_t b3,
-                          uint64_t b4, uint64_t b5, uint64_t b6, uint64_t b7) {
-  return b0 << 56 | b1 << 48 | b2 << 40 | b3 << 32 | b4 << 24 | b5 << 16 |
-         b6 << 8 | b7;
-}
+#define DERCMP_BYTES8(b0, b1, b2, b3, b4, b5, b6, b7)             \
+  (uint64_t{b0} << 56 | uint64_t{b1} << 48 | uint64_t{b2} << 40 | \
+   uint64_t{b3} << 32 | uint64_t{b4} << 24 | uint64_t{b5} << 16 | \
+   uint64_t{b6} << 8 | uint64_t{b7})
 #endif
 
 // The most elements a record counts: its `length` is a uint32_t. Tests
@@ -214,8 +213,9 @@ size_t bmp_words(const uint8_t *der, size_t n, uint16_t *dst) {
 #ifdef DERCMP_WORDS
   // A unit is a surrogate when its first byte is 0xD8 to 0xDF: then the
   // byte of `t` under it is zero, and no other byte of `t` is.
-  constexpr uint64_t kFirst = bytes8(0xf8, 0, 0xf8, 0, 0xf8, 0, 0xf8, 0);
-  constexpr uint64_t kSurrogate = bytes8(0xd8, 1, 0xd8, 1, 0xd8, 1, 0xd8, 1);
+  constexpr uint64_t kFirst = DERCMP_BYTES8(0xf8, 0, 0xf8, 0, 0xf8, 0, 0xf8, 0);
+  constexpr uint64_t kSurrogate =
+      DERCMP_BYTES8(0xd8, 1, 0xd8, 1, 0xd8, 1, 0xd8, 1);
   for (; n - i >= 4; i += 4) {
     uint64_t w;
     memcpy(&w, der + 2 * i, 8);
@@ -238,7 +238,8 @@ size_t universal_words(const uint8_t *der, size_t n, uint32_t *dst) {
   size_t i = 0;
 #ifdef DERCMP_WORDS
   // Two characters below 0x8000: neither above 0x10FFFF nor a surrogate.
-  constexpr uint64_t kHigh = bytes8(0xff, 0xff, 0x80, 0, 0xff, 0xff, 0x80, 0);
+  constexpr uint64_t kHigh =
+      DERCMP_BYTES8(0xff, 0xff, 0x80, 0, 0xff, 0xff, 0x80, 0);
   for (; n - i >= 2; i += 2) {
     uint64_t w;
     memcpy(&w, der + 4 * i, 8);
