@@ -48,6 +48,14 @@
 
 #include <stdint.h>
 
+/* The version of the library this header belongs to: major, minor and
+ * patch, the version of its CMake package and of its pkg-config module.
+ * While the major version is 0, a new minor version may change the
+ * interface; a new patch version does not. */
+#define DERCMP_VERSION_MAJOR 0
+#define DERCMP_VERSION_MINOR 1
+#define DERCMP_VERSION_PATCH 0
+
 /* DERCMP_API marks the eight public functions. It is empty for the static
  * library, which is built with hidden visibility, so that a program or a
  * shared object linking it exports none of them. DERCMP_SHARED, which the
