@@ -23,8 +23,8 @@
  *   `err` is not NULL, sets `err->code` to the DER_ZELK_E_ constant of that
  *   rule and `err->offset` to where it is broken (below). Nothing is written
  *   to `*out` then; a decoder may have written to `buf`, never beyond `cap`
- *   elements, and an encoder writes nothing. Of several faults the one met
- *   first, at the lowest offset, is reported. `*err` is not written on
+ *   elements, and an encoder writes nothing. Input is judged in reading
+ *   order, and the first fault met is reported. `*err` is not written on
  *   success.
  * - Offsets. For input bytes (a decoder, der_zelk_tlv_read and
  *   der_zelk_oid_from_text) the offset of the first byte that breaks the
@@ -289,10 +289,11 @@ typedef struct der_zelk_tlv {
  * 4294967295 (_TLV_TAG_RANGE); in the universal class, tag 0
  * (_TLV_END_OF_CONTENTS), one of the eight types above constructed
  * (_TLV_CONSTRUCTED), SEQUENCE (16) or SET (17) primitive (_TLV_PRIMITIVE),
- * each at 0; the indefinite length (_TLV_INDEFINITE), the long form for a
- * length below 128 (_TLV_LENGTH_LONG_FORM, at its first byte) or with a
- * leading zero byte (_TLV_LENGTH_LEADING_ZERO); and an element that runs
- * past the input (_TLV_TRUNCATED, at `len`). */
+ * each at 0; the indefinite length (_TLV_INDEFINITE); a long-form length,
+ * judged once its bytes are all read, for a value below 128
+ * (_TLV_LENGTH_LONG_FORM, at its first byte) or with a leading zero byte
+ * (_TLV_LENGTH_LEADING_ZERO); and an element that runs past the input
+ * (_TLV_TRUNCATED, at `len`). */
 DERCMP_API ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der,
                                        size_t len, der_zelk_error *err);
 

@@ -1,0 +1,747 @@
+// SPDX-License-Identifier: MIT
+// der_codec.cpp: strict DER content to the records of der_cmp.h and back.
+//
+// Plain C++ with C linkage for the public names: no exceptions, no RTTI, no
+// allocation, no state. Every input is judged in one pass, byte by byte, so
+// that the first fault a reader meets is the one reported. Where the result
+// is written, it is written only once its size is known to fit: a decoder
+// whose count is not known from `len` alone (OBJECT IDENTIFIER) converts in
+// the same pass when the caller's array holds the largest possible result,
+// and otherwise counts first.
+
+#include "der_codec.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// The most elements a record counts: its `length` is a uint32_t. Tests
+// build this file with a small DERCMP_TEST_MAX_LENGTH, so that every refusal
+// of an over-long input is reached with a short one.
+#ifdef DERCMP_TEST_MAX_LENGTH
+constexpr size_t kMaxLength = DERCMP_TEST_MAX_LENGTH;
+static_assert(kMaxLength >= 8 && kMaxLength <= UINT32_MAX, "test limit");
+#else
+constexpr size_t kMaxLength = UINT32_MAX;
+#endif
+
+// Where ptrdiff_t has 32 bits, a count that a record holds, or a size, may
+// be more than a return value can carry; the decoders then stop at
+// PTRDIFF_MAX elements, and the other functions check their sizes. Where it
+// is wider, no input that fits in memory comes near it.
+#if PTRDIFF_MAX <= 0xFFFFFFFF
+#define DERCMP_SMALL_PTRDIFF 1
+constexpr size_t kMaxCount =
+    kMaxLength < PTRDIFF_MAX ? kMaxLength : size_t{PTRDIFF_MAX};
+constexpr int kCountCode =
+    kMaxLength < PTRDIFF_MAX ? DER_ZELK_E_LENGTH_RANGE : DER_ZELK_E_SIZE_RANGE;
+#else
+constexpr size_t kMaxCount = kMaxLength;
+constexpr int kCountCode = DER_ZELK_E_LENGTH_RANGE;
+#endif
+
+ptrdiff_t fail(der_zelk_error *err, int code, size_t offset) {
+  if (err != nullptr) {
+    err->code = code;
+    err->offset = offset;
+  }
+  return -1;
+}
+
+// Whether a result of `n` elements is to be written: the caller asked for it
+// and gave room for it.
+bool fits(const void *out, size_t n, size_t cap) {
+  return out != nullptr && n <= cap;
+}
+
+// memcpy, never called with a null pointer: an empty value may have one.
+void copy(void *dst, const void *src, size_t n) {
+  if (n != 0) memcpy(dst, src, n);
+}
+
+// ---- One-byte strings ------------------------------------------------------
+
+// PrintableString's repertoire, A-Z a-z 0-9 space ' ( ) + , - . / : = ?, as
+// one bit per byte value below 0x80.
+constexpr uint64_t kPrintable[2] = {0xa7fffb8100000000u, 0x07fffffe07fffffeu};
+
+size_t first_unprintable(const uint8_t *p, size_t n) {
+  size_t i = 0;
+  while (i < n && p[i] < 0x80 && (kPrintable[p[i] >> 6] >> (p[i] & 63) & 1))
+    ++i;
+  return i;
+}
+
+size_t first_above_7f(const uint8_t *p, size_t n) {
+  size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// The end of a one-byte string's decode, once the first byte that its
+// repertoire refuses (`bad`, or `len` when none) is known.
+ptrdiff_t bytes_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
+                       const uint8_t *der, size_t len, size_t bad, int code,
+                       der_zelk_error *err) {
+  if (bad < std::min(len, kMaxCount)) return fail(err, code, bad);
+  if (len > kMaxCount) return fail(err, kCountCode, kMaxCount);
+  if (fits(out, len, cap)) {
+    copy(buf, der, len);
+    out->length = static_cast<uint32_t>(len);
+    out->data = buf;
+  }
+  return static_cast<ptrdiff_t>(len);
+}
+
+// The same for an encode: `bad` is the first element refused, or `length`.
+ptrdiff_t bytes_encode(uint8_t *out, size_t cap, const zelk_octet_string *v,
+                       size_t bad, int code, der_zelk_error *err) {
+  size_t n = v->length;
+  if (bad < n) return fail(err, code, bad);
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (n > PTRDIFF_MAX) return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
+#endif
+  if (fits(out, n, cap)) copy(out, v->data, n);
+  return static_cast<ptrdiff_t>(n);
+}
+
+// ---- BMPString and UniversalString ---------------------------------------
+
+// The rule a unit or character breaks, or 0.
+int bmp_fault(uint32_t u) {
+  return (u & 0xf800) == 0xd800 ? DER_ZELK_E_BMP_SURROGATE : 0;
+}
+
+int universal_fault(uint32_t c) {
+  if (c > 0x10ffff) return DER_ZELK_E_UNIVERSAL_RANGE;
+  return (c & 0xfffff800) == 0xd800 ? DER_ZELK_E_UNIVERSAL_SURROGATE : 0;
+}
+
+// Big-endian `Size`-byte elements at `der` to host order in `buf`, each
+// judged by `Fault`; a trailing partial element is `partial_code` at `len`.
+template <typename T, size_t Size, int (*Fault)(uint32_t), typename Rec>
+ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
+                      size_t len, int partial_code, der_zelk_error *err) {
+  size_t count = len / Size;
+  size_t n = std::min(count, kMaxCount);
+  bool write = fits(out, count, cap);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = 0;
+    for (size_t k = 0; k < Size; ++k) c = c << 8 | der[i * Size + k];
+    int code = Fault(c);
+    if (code != 0) return fail(err, code, i * Size);
+    if (write) buf[i] = static_cast<T>(c);
+  }
+  if (count > kMaxCount) return fail(err, kCountCode, kMaxCount * Size);
+  if (len % Size != 0) return fail(err, partial_code, len);
+  if (write) {
+    out->length = static_cast<uint32_t>(count);
+    out->data = buf;
+  }
+  return static_cast<ptrdiff_t>(count);
+}
+
+template <typename Rec, size_t Size, int (*Fault)(uint32_t)>
+ptrdiff_t wide_encode(uint8_t *out, size_t cap, const Rec *v,
+                      der_zelk_error *err) {
+  size_t n = v->length;
+  for (size_t i = 0; i < n; ++i) {
+    int code = Fault(v->data[i]);
+    if (code != 0) return fail(err, code, i);
+  }
+  uint64_t size = static_cast<uint64_t>(n) * Size;
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (size > PTRDIFF_MAX)
+    return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX / Size);
+#endif
+  if (fits(out, static_cast<size_t>(size), cap)) {
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t c = v->data[i];
+      for (size_t k = 0; k < Size; ++k)
+        out[i * Size + k] = static_cast<uint8_t>(c >> (8 * (Size - 1 - k)));
+    }
+  }
+  return static_cast<ptrdiff_t>(size);
+}
+
+// ---- INTEGER ---------------------------------------------------------------
+
+bool all_zero(const uint8_t *p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
+
+// Writes the low `n` bytes of 2^(8 * len) - x, where x is the `len` bytes at
+// `p`, to `dst`: the two's complement negation, from the last byte up.
+void negate(uint8_t *dst, size_t n, const uint8_t *p, size_t len) {
+  unsigned carry = 1;
+  for (size_t i = len; i-- > len - n;) {
+    unsigned s = (~p[i] & 0xffu) + carry;
+    dst[i - (len - n)] = static_cast<uint8_t>(s);
+    carry = s >> 8;
+  }
+}
+
+// ---- OBJECT IDENTIFIER -----------------------------------------------------
+
+// The base-128 bytes that a subidentifier takes.
+size_t subid_size(uint64_t v) {
+  return static_cast<size_t>(1 + (v >= 1u << 7) + (v >= 1u << 14) +
+                             (v >= 1u << 21) + (v >= 1u << 28) +
+                             (v >= uint64_t{1} << 35));
+}
+
+uint8_t *put_subid(uint8_t *p, uint64_t v) {
+  for (size_t k = subid_size(v) - 1; k > 0; --k)
+    *p++ = static_cast<uint8_t>(0x80 | (v >> (7 * k) & 0x7f));
+  *p++ = static_cast<uint8_t>(v & 0x7f);
+  return p;
+}
+
+// Decodes the content into `arcs` (none written when NULL) and returns the
+// number of arcs, or -1.
+ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
+                    der_zelk_error *err) {
+  size_t count = 0;
+  // The first subidentifier joins two arcs: 2.4294967295 is 4294967375.
+  uint64_t limit = uint64_t{UINT32_MAX} + 80;
+  for (size_t i = 0; i < len;) {
+    if (count == kMaxCount) return fail(err, kCountCode, i);
+    if (der[i] == 0x80) return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
+    uint64_t v = 0;
+    uint8_t b;
+    do {
+      if (i == len) return fail(err, DER_ZELK_E_OID_UNFINISHED, len);
+      b = der[i];
+      v = v << 7 | (b & 0x7f);
+      if (v > limit) return fail(err, DER_ZELK_E_OID_ARC_RANGE, i);
+      ++i;
+    } while (b & 0x80);
+    if (count == 0) {
+      uint32_t first = v < 80 ? static_cast<uint32_t>(v / 40) : 2;
+      if (arcs != nullptr) {
+        arcs[0] = first;
+        arcs[1] = static_cast<uint32_t>(v - 40 * first);
+      }
+      count = 2;
+      limit = UINT32_MAX;
+      continue;
+    }
+    if (arcs != nullptr) arcs[count] = static_cast<uint32_t>(v);
+    ++count;
+  }
+  return static_cast<ptrdiff_t>(count);
+}
+
+// Reads dotted text into `arcs` (none written when NULL) and returns the
+// number of arcs, or -1. Each arc's digits are held to the arc's own limit
+// as they come, so that a first arc of 3 is refused at its first digit
+// whatever follows.
+ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
+                         der_zelk_error *err) {
+  size_t count = 0;
+  uint32_t first = 0;
+  size_t i = 0;
+  for (;;) {
+    size_t start = i;
+    if (count == kMaxCount) return fail(err, kCountCode, start);
+    if (i == len || text[i] == '.')
+      return fail(err, DER_ZELK_E_OID_TEXT_EMPTY_ARC, i);
+    uint64_t limit = UINT32_MAX;
+    int over = DER_ZELK_E_OID_ARC_RANGE;
+    if (count == 0) {
+      limit = 2;
+      over = DER_ZELK_E_OID_FIRST_ARC;
+    } else if (count == 1 && first < 2) {
+      limit = 39;
+      over = DER_ZELK_E_OID_SECOND_ARC;
+    }
+    uint64_t v = 0;
+    for (; i < len && text[i] != '.'; ++i) {
+      unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+      if (d > 9) return fail(err, DER_ZELK_E_OID_TEXT_CHARACTER, i);
+      if (i > start && v == 0)
+        return fail(err, DER_ZELK_E_OID_TEXT_LEADING_ZERO, start);
+      v = v * 10 + d;
+      if (v > limit)
+        return fail(err, over, over == DER_ZELK_E_OID_ARC_RANGE ? i : start);
+    }
+    if (count == 0) first = static_cast<uint32_t>(v);
+    if (arcs != nullptr) arcs[count] = static_cast<uint32_t>(v);
+    ++count;
+    if (i == len) break;
+    ++i;  // the dot
+  }
+  if (count < 2) return fail(err, DER_ZELK_E_OID_TOO_FEW_ARCS, len);
+  return static_cast<ptrdiff_t>(count);
+}
+
+// Runs `parse` over the input and fills `*out` from `buf` when the arcs fit:
+// in one pass when `buf` holds `most` arcs, the most the input can give, and
+// otherwise in a counting pass and, if they fit, a second pass.
+template <typename Parse, typename Char>
+ptrdiff_t oid_fill(zelk_oid *out, uint32_t *buf, size_t cap, const Char *in,
+                   size_t len, size_t most, der_zelk_error *err, Parse parse) {
+  bool direct = fits(out, most, cap);
+  ptrdiff_t n = parse(direct ? buf : nullptr, in, len, err);
+  if (n < 0) return n;
+  size_t count = static_cast<size_t>(n);
+  if (!fits(out, count, cap)) return n;
+  if (!direct) parse(buf, in, len, nullptr);
+  out->length = static_cast<uint32_t>(count);
+  out->data = buf;
+  return n;
+}
+
+// The decimal digits of `v`.
+size_t digits(uint32_t v) {
+  return static_cast<size_t>(
+      1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000) +
+      (v >= 1000000) + (v >= 10000000) + (v >= 100000000) + (v >= 1000000000));
+}
+
+// ---- Identifier and length -------------------------------------------------
+
+// The rule that a universal-class identifier breaks, or 0.
+int universal_header_fault(uint32_t tag, int constructed) {
+  switch (tag) {
+    case 0:
+      return DER_ZELK_E_TLV_END_OF_CONTENTS;
+    case DER_ZELK_TAG_INTEGER:
+    case DER_ZELK_TAG_BIT_STRING:
+    case DER_ZELK_TAG_OCTET_STRING:
+    case DER_ZELK_TAG_OID:
+    case DER_ZELK_TAG_PRINTABLE_STRING:
+    case DER_ZELK_TAG_IA5_STRING:
+    case DER_ZELK_TAG_UNIVERSAL_STRING:
+    case DER_ZELK_TAG_BMP_STRING:
+      return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : 0;
+    case 16:  // SEQUENCE
+    case 17:  // SET
+      return constructed ? 0 : DER_ZELK_E_TLV_PRIMITIVE;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *der_zelk_error_string(int code) {
+  switch (code) {
+    case DER_ZELK_E_NONE:
+      return "no error";
+    case DER_ZELK_E_EMPTY:
+      return "the content is empty";
+    case DER_ZELK_E_LENGTH_RANGE:
+      return "more elements than a record's 32-bit length counts";
+    case DER_ZELK_E_SIZE_RANGE:
+      return "the size does not fit a ptrdiff_t";
+    case DER_ZELK_E_INTEGER_NOT_MINIMAL:
+      return "INTEGER: a redundant leading 0x00 or 0xFF byte";
+    case DER_ZELK_E_INTEGER_LEADING_ZERO:
+      return "INTEGER: the magnitude has a leading zero byte";
+    case DER_ZELK_E_INTEGER_NEGATIVE_ZERO:
+      return "INTEGER: negative zero";
+    case DER_ZELK_E_INTEGER_SIGN:
+      return "INTEGER: negative is neither 0 nor 1";
+    case DER_ZELK_E_OID_NOT_MINIMAL:
+      return "OBJECT IDENTIFIER: a subidentifier begins with 0x80";
+    case DER_ZELK_E_OID_UNFINISHED:
+      return "OBJECT IDENTIFIER: the last subidentifier is unfinished";
+    case DER_ZELK_E_OID_ARC_RANGE:
+      return "OBJECT IDENTIFIER: an arc above 4294967295";
+    case DER_ZELK_E_OID_TOO_FEW_ARCS:
+      return "OBJECT IDENTIFIER: fewer than two arcs";
+    case DER_ZELK_E_OID_FIRST_ARC:
+      return "OBJECT IDENTIFIER: the first arc is above 2";
+    case DER_ZELK_E_OID_SECOND_ARC:
+      return "OBJECT IDENTIFIER: the second arc is above 39 under 0 or 1";
+    case DER_ZELK_E_OID_TEXT_CHARACTER:
+      return "OBJECT IDENTIFIER text: a byte that is neither digit nor dot";
+    case DER_ZELK_E_OID_TEXT_EMPTY_ARC:
+      return "OBJECT IDENTIFIER text: an empty arc";
+    case DER_ZELK_E_OID_TEXT_LEADING_ZERO:
+      return "OBJECT IDENTIFIER text: an arc with a leading zero";
+    case DER_ZELK_E_BIT_UNUSED_RANGE:
+      return "BIT STRING: the unused-bit count is above 7";
+    case DER_ZELK_E_BIT_UNUSED_EMPTY:
+      return "BIT STRING: unused bits without any bits";
+    case DER_ZELK_E_BIT_UNUSED_NOT_ZERO:
+      return "BIT STRING: an unused bit is set";
+    case DER_ZELK_E_PRINTABLE_CHARACTER:
+      return "PrintableString: a byte outside its repertoire";
+    case DER_ZELK_E_IA5_CHARACTER:
+      return "IA5String: a byte above 0x7F";
+    case DER_ZELK_E_BMP_ODD_LENGTH:
+      return "BMPString: an odd number of bytes";
+    case DER_ZELK_E_BMP_SURROGATE:
+      return "BMPString: a surrogate code unit";
+    case DER_ZELK_E_UNIVERSAL_LENGTH:
+      return "UniversalString: the bytes are not a multiple of four";
+    case DER_ZELK_E_UNIVERSAL_RANGE:
+      return "UniversalString: a character above 0x10FFFF";
+    case DER_ZELK_E_UNIVERSAL_SURROGATE:
+      return "UniversalString: a surrogate";
+    case DER_ZELK_E_TLV_TRUNCATED:
+      return "the element runs past the input";
+    case DER_ZELK_E_TLV_TAG_NOT_MINIMAL:
+      return "a high tag number begins with 0x80";
+    case DER_ZELK_E_TLV_TAG_LOW_FORM:
+      return "a tag number below 31 in the high-tag-number form";
+    case DER_ZELK_E_TLV_TAG_RANGE:
+      return "a tag number above 4294967295";
+    case DER_ZELK_E_TLV_END_OF_CONTENTS:
+      return "universal tag 0 (end-of-contents)";
+    case DER_ZELK_E_TLV_CONSTRUCTED:
+      return "a constructed INTEGER, BIT STRING, OCTET STRING, OID or string";
+    case DER_ZELK_E_TLV_PRIMITIVE:
+      return "a primitive SEQUENCE or SET";
+    case DER_ZELK_E_TLV_INDEFINITE:
+      return "the indefinite length";
+    case DER_ZELK_E_TLV_LENGTH_LONG_FORM:
+      return "the long form for a length below 128";
+    case DER_ZELK_E_TLV_LENGTH_LEADING_ZERO:
+      return "a long-form length begins with 0x00";
+    default:
+      return "unknown error code";
+  }
+}
+
+ptrdiff_t der_zelk_octet_string_decode(zelk_octet_string *out, uint8_t *buf,
+                                       size_t cap, const uint8_t *der,
+                                       size_t len, der_zelk_error *err) {
+  return bytes_decode(out, buf, cap, der, len, len, 0, err);
+}
+
+ptrdiff_t der_zelk_printable_string_decode(zelk_printable_string *out,
+                                           uint8_t *buf, size_t cap,
+                                           const uint8_t *der, size_t len,
+                                           der_zelk_error *err) {
+  size_t bad = first_unprintable(der, std::min(len, kMaxCount));
+  return bytes_decode(out, buf, cap, der, len, bad,
+                      DER_ZELK_E_PRINTABLE_CHARACTER, err);
+}
+
+ptrdiff_t der_zelk_ia5_string_decode(zelk_ia5_string *out, uint8_t *buf,
+                                     size_t cap, const uint8_t *der, size_t len,
+                                     der_zelk_error *err) {
+  size_t bad = first_above_7f(der, std::min(len, kMaxCount));
+  return bytes_decode(out, buf, cap, der, len, bad, DER_ZELK_E_IA5_CHARACTER,
+                      err);
+}
+
+ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
+                              const uint8_t *der, size_t len,
+                              der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
+  // At most one arc per byte, and one more from the first subidentifier.
+  size_t most = std::min(len, kMaxCount - 1) + 1;
+  return oid_fill(out, buf, cap, der, len, most, err, oid_parse);
+}
+
+ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
+                                     size_t cap, const uint8_t *der, size_t len,
+                                     der_zelk_error *err) {
+  return wide_decode<uint16_t, 2, bmp_fault>(out, buf, cap, der, len,
+                                             DER_ZELK_E_BMP_ODD_LENGTH, err);
+}
+
+ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
+                                           uint32_t *buf, size_t cap,
+                                           const uint8_t *der, size_t len,
+                                           der_zelk_error *err) {
+  return wide_decode<uint32_t, 4, universal_fault>(
+      out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
+}
+
+ptrdiff_t der_zelk_bit_string_decode(zelk_bit_string *out, uint8_t *buf,
+                                     size_t cap, const uint8_t *der, size_t len,
+                                     der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
+  unsigned unused = der[0];
+  if (unused > 7) return fail(err, DER_ZELK_E_BIT_UNUSED_RANGE, 0);
+  size_t bytes = len - 1;
+  if (bytes == 0 && unused != 0)
+    return fail(err, DER_ZELK_E_BIT_UNUSED_EMPTY, 0);
+  // Bit b lies in byte 1 + b / 8; bit kMaxLength is the first one too many.
+  if (bytes > kMaxLength / 8 + 1 ||
+      8 * static_cast<uint64_t>(bytes) - unused > kMaxLength)
+    return fail(err, DER_ZELK_E_LENGTH_RANGE, 1 + kMaxLength / 8);
+  if (der[len - 1] & ((1u << unused) - 1))
+    return fail(err, DER_ZELK_E_BIT_UNUSED_NOT_ZERO, len - 1);
+  if (fits(out, bytes, cap)) {
+    copy(buf, der + 1, bytes);
+    out->length = static_cast<uint32_t>(8 * bytes - unused);
+    out->data = buf;
+  }
+  return static_cast<ptrdiff_t>(bytes);
+}
+
+ptrdiff_t der_zelk_integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
+                                  const uint8_t *der, size_t len,
+                                  der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
+  // The first nine bits all equal: the first byte says nothing.
+  unsigned top =
+      len > 1 ? static_cast<unsigned>(der[0] << 1 | der[1] >> 7) : 1u;
+  if (top == 0 || top == 0x1ff)
+    return fail(err, DER_ZELK_E_INTEGER_NOT_MINIMAL, 0);
+  bool negative = der[0] >= 0x80;
+  // Content bytes ahead of the magnitude: the sign byte 0x00 of a positive
+  // value (all of zero's content), or the 0xFF of a negative one whose
+  // negation leaves it zero, which is when some byte after it is not.
+  size_t skip =
+      negative ? (der[0] == 0xff && !all_zero(der + 1, len - 1)) : der[0] == 0;
+  size_t n = len - skip;
+  if (n > kMaxCount) return fail(err, kCountCode, skip + kMaxCount);
+  if (fits(out, n, cap)) {
+    if (negative)
+      negate(buf, n, der, len);
+    else
+      copy(buf, der + skip, n);
+    out->length = static_cast<uint32_t>(n);
+    out->data = buf;
+    out->negative = negative;
+  }
+  return static_cast<ptrdiff_t>(n);
+}
+
+ptrdiff_t der_zelk_octet_string_encode(uint8_t *out, size_t cap,
+                                       const zelk_octet_string *v,
+                                       der_zelk_error *err) {
+  return bytes_encode(out, cap, v, v->length, 0, err);
+}
+
+ptrdiff_t der_zelk_printable_string_encode(uint8_t *out, size_t cap,
+                                           const zelk_printable_string *v,
+                                           der_zelk_error *err) {
+  size_t bad = first_unprintable(v->data, v->length);
+  return bytes_encode(out, cap, v, bad, DER_ZELK_E_PRINTABLE_CHARACTER, err);
+}
+
+ptrdiff_t der_zelk_ia5_string_encode(uint8_t *out, size_t cap,
+                                     const zelk_ia5_string *v,
+                                     der_zelk_error *err) {
+  size_t bad = first_above_7f(v->data, v->length);
+  return bytes_encode(out, cap, v, bad, DER_ZELK_E_IA5_CHARACTER, err);
+}
+
+ptrdiff_t der_zelk_oid_encode(uint8_t *out, size_t cap, const zelk_oid *v,
+                              der_zelk_error *err) {
+  size_t n = v->length;
+  const uint32_t *a = v->data;
+  if (n > 0 && a[0] > 2) return fail(err, DER_ZELK_E_OID_FIRST_ARC, 0);
+  if (n < 2) return fail(err, DER_ZELK_E_OID_TOO_FEW_ARCS, n);
+  if (a[0] < 2 && a[1] >= 40) return fail(err, DER_ZELK_E_OID_SECOND_ARC, 1);
+  uint64_t first = uint64_t{a[0]} * 40 + a[1];
+  // Without room for the most bytes the arcs can take, five a
+  // subidentifier, count them first.
+  uint64_t most = 5 * uint64_t{n - 1};
+#ifdef DERCMP_SMALL_PTRDIFF
+  bool direct = out != nullptr && most <= cap && most <= PTRDIFF_MAX;
+#else
+  bool direct = out != nullptr && most <= cap;
+#endif
+  if (!direct) {
+    uint64_t size = subid_size(first);
+    for (size_t i = 2; i < n; ++i) size += subid_size(a[i]);
+#ifdef DERCMP_SMALL_PTRDIFF
+    if (size > PTRDIFF_MAX) return fail(err, DER_ZELK_E_SIZE_RANGE, n - 1);
+#endif
+    if (!fits(out, static_cast<size_t>(size), cap))
+      return static_cast<ptrdiff_t>(size);
+  }
+  uint8_t *p = put_subid(out, first);
+  for (size_t i = 2; i < n; ++i) p = put_subid(p, a[i]);
+  return p - out;
+}
+
+ptrdiff_t der_zelk_bmp_string_encode(uint8_t *out, size_t cap,
+                                     const zelk_bmp_string *v,
+                                     der_zelk_error *err) {
+  return wide_encode<zelk_bmp_string, 2, bmp_fault>(out, cap, v, err);
+}
+
+ptrdiff_t der_zelk_universal_string_encode(uint8_t *out, size_t cap,
+                                           const zelk_universal_string *v,
+                                           der_zelk_error *err) {
+  return wide_encode<zelk_universal_string, 4, universal_fault>(out, cap, v,
+                                                                err);
+}
+
+ptrdiff_t der_zelk_bit_string_encode(uint8_t *out, size_t cap,
+                                     const zelk_bit_string *v,
+                                     der_zelk_error *err) {
+  (void)err;  // every record encodes
+  size_t bits = v->length;
+  size_t bytes = bits / 8 + (bits % 8 != 0);
+  unsigned unused = static_cast<unsigned>(8 * bytes - bits);
+  if (fits(out, 1 + bytes, cap)) {
+    out[0] = static_cast<uint8_t>(unused);
+    copy(out + 1, v->data, bytes);
+    // Clear the unused bits: the record may hold anything there, even
+    // uninitialised bytes, and DER wants zeros.
+    if (bytes != 0) out[bytes] &= static_cast<uint8_t>(0xff << unused);
+  }
+  return static_cast<ptrdiff_t>(1 + bytes);
+}
+
+ptrdiff_t der_zelk_integer_encode(uint8_t *out, size_t cap,
+                                  const zelk_integer *v, der_zelk_error *err) {
+  size_t n = v->length;
+  const uint8_t *m = v->data;
+  if (v->negative != 0 && v->negative != 1)
+    return fail(err, DER_ZELK_E_INTEGER_SIGN, 0);
+  if (n == 0 && v->negative)
+    return fail(err, DER_ZELK_E_INTEGER_NEGATIVE_ZERO, 0);
+  if (n != 0 && m[0] == 0) return fail(err, DER_ZELK_E_INTEGER_LEADING_ZERO, 0);
+  // A sign byte ahead of the magnitude: 0x00 when the positive value's top
+  // bit is set (and for zero, whose content is that byte alone), 0xFF when
+  // the negative value needs more than the magnitude's bytes, which is when
+  // it is beyond -2^(8n - 1).
+  bool pad = v->negative
+                 ? m[0] > 0x80 || (m[0] == 0x80 && !all_zero(m + 1, n - 1))
+                 : n == 0 || m[0] >= 0x80;
+  size_t size = n + pad;
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (size > PTRDIFF_MAX) return fail(err, DER_ZELK_E_SIZE_RANGE, 0);
+#endif
+  if (fits(out, size, cap)) {
+    if (pad) out[0] = v->negative ? 0xff : 0x00;
+    if (v->negative)
+      negate(out + pad, n, m, n);
+    else
+      copy(out + pad, m, n);
+  }
+  return static_cast<ptrdiff_t>(size);
+}
+
+ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  unsigned tag_class = der[0] >> 6;
+  int constructed = der[0] >> 5 & 1;
+  uint32_t tag = der[0] & 0x1f;
+  size_t i = 1;
+  if (tag == 0x1f) {
+    if (i < len && der[i] == 0x80)
+      return fail(err, DER_ZELK_E_TLV_TAG_NOT_MINIMAL, i);
+    uint64_t t = 0;
+    uint8_t b;
+    do {
+      if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+      b = der[i];
+      t = t << 7 | (b & 0x7f);
+      if (t > UINT32_MAX) return fail(err, DER_ZELK_E_TLV_TAG_RANGE, i);
+      ++i;
+    } while (b & 0x80);
+    if (t < 31) return fail(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
+    tag = static_cast<uint32_t>(t);
+  } else if (tag_class == 0) {
+    int code = universal_header_fault(tag, constructed);
+    if (code != 0) return fail(err, code, 0);
+  }
+  if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  size_t length = der[i];
+  if (length == 0x80) return fail(err, DER_ZELK_E_TLV_INDEFINITE, i);
+  size_t first = i++;
+  if (length > 0x80) {
+    // The long form: `length & 0x7f` bytes, read as a whole.
+    size_t n = length & 0x7f;
+    if (len - i < n) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+    const uint8_t *p = der + i;
+    i += n;
+    if (all_zero(p, n - 1) && p[n - 1] < 0x80)
+      return fail(err, DER_ZELK_E_TLV_LENGTH_LONG_FORM, first);
+    if (p[0] == 0)
+      return fail(err, DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, first + 1);
+    // More bytes than a size_t holds: more than any input.
+    if (n > sizeof(size_t)) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+    length = 0;
+    for (size_t k = 0; k < n; ++k) length = length << 8 | p[k];
+  }
+  if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (i + length > PTRDIFF_MAX)
+    return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
+#endif
+  if (out != nullptr) {
+    out->tag_class = tag_class;
+    out->constructed = constructed;
+    out->tag = tag;
+    out->content = der + i;
+    out->length = length;
+  }
+  return static_cast<ptrdiff_t>(i + length);
+}
+
+ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
+                                    unsigned tag_class, int constructed,
+                                    uint32_t tag, size_t length) {
+  if (tag_class > 3 || (constructed != 0 && constructed != 1)) return -1;
+  if (tag_class == 0 && universal_header_fault(tag, constructed) != 0)
+    return -1;
+  // The long form's byte count, or 0 for the short form.
+  size_t length_bytes = 0;
+  if (length > 0x7f)
+    for (size_t l = length; l != 0; l >>= 8) ++length_bytes;
+  size_t size = 1 + (tag >= 31 ? subid_size(tag) : 0) + 1 + length_bytes;
+  if (fits(out, size, cap)) {
+    uint8_t id =
+        static_cast<uint8_t>(tag_class << 6 | unsigned(constructed) << 5);
+    uint8_t *p = out;
+    if (tag < 31) {
+      *p++ = static_cast<uint8_t>(id | tag);
+    } else {
+      *p++ = static_cast<uint8_t>(id | 0x1f);
+      p = put_subid(p, tag);
+    }
+    if (length_bytes == 0) {
+      *p++ = static_cast<uint8_t>(length);
+    } else {
+      *p++ = static_cast<uint8_t>(0x80 | length_bytes);
+      for (size_t k = length_bytes; k-- > 0;)
+        *p++ = static_cast<uint8_t>(length >> (8 * k));
+    }
+  }
+  return static_cast<ptrdiff_t>(size);
+}
+
+ptrdiff_t der_zelk_oid_from_text(zelk_oid *out, uint32_t *buf, size_t cap,
+                                 const char *text, size_t len,
+                                 der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
+  // At most one arc per two bytes, and one more.
+  size_t most = std::min(len / 2, kMaxCount - 1) + 1;
+  return oid_fill(out, buf, cap, text, len, most, err, oid_text_parse);
+}
+
+ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
+  size_t n = v->length;
+  uint64_t size = n == 0 ? 0 : n - 1;  // the dots
+  for (size_t i = 0; i < n; ++i) size += digits(v->data[i]);
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (size > PTRDIFF_MAX) return -1;
+#endif
+  if (fits(out, static_cast<size_t>(size), cap)) {
+    char *p = out;
+    for (size_t i = 0; i < n; ++i) {
+      if (i != 0) *p++ = '.';
+      uint32_t a = v->data[i];
+      size_t d = digits(a);
+      for (size_t k = d; k-- > 0; a /= 10)
+        p[k] = static_cast<char>('0' + a % 10);
+      p += d;
+    }
+    if (size < cap) *p = '\0';
+  }
+  return static_cast<ptrdiff_t>(size);
+}
+
+}  // extern "C"
