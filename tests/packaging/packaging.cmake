@@ -16,7 +16,7 @@
 #                  the DLL, and that its import library is installed)
 #
 # SHARED says which kind of library a step installs or uses. Both install
-# steps check that both headers are installed as they are in SOURCE_DIR.
+# steps check that the headers are installed as they are in SOURCE_DIR.
 # Each plugin (plugin.c, built with hidden visibility) must load and run and
 # export none of the library's names, whichever library it links.
 #
@@ -229,7 +229,7 @@ function(check_plugins host)
   run(${host} ${ARG_UNPARSED_ARGUMENTS})
 endfunction()
 
-# Both headers are installed, each the file that the sources hold.
+# The headers are installed, each the file that the sources hold.
 function(check_headers)
   foreach(header IN LISTS headers)
     set(installed ${PREFIX}/${INCLUDEDIR}/${header})
