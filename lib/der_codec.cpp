@@ -188,59 +188,103 @@ void negate(uint8_t *dst, size_t n, const uint8_t *p, size_t len) {
 
 // ---- OBJECT IDENTIFIER -----------------------------------------------------
 
-// The base-128 bytes that a subidentifier takes.
+// The base-128 bytes that a subidentifier takes: at most five, since none
+// exceeds 4294967375.
 size_t subid_size(uint64_t v) {
-  return static_cast<size_t>(1 + (v >= 1u << 7) + (v >= 1u << 14) +
-                             (v >= 1u << 21) + (v >= 1u << 28) +
-                             (v >= uint64_t{1} << 35));
+  return v < 0x80         ? 1
+         : v < 0x4000     ? 2
+         : v < 0x200000   ? 3
+         : v < 0x10000000 ? 4
+                          : 5;
 }
 
 uint8_t *put_subid(uint8_t *p, uint64_t v) {
-  for (size_t k = subid_size(v) - 1; k > 0; --k)
+  size_t n = subid_size(v);
+  for (size_t k = n - 1; k > 0; --k)
     *p++ = static_cast<uint8_t>(0x80 | (v >> (7 * k) & 0x7f));
-  *p++ = static_cast<uint8_t>(v & 0x7f);
-  return p;
+  *p = static_cast<uint8_t>(v & 0x7f);
+  return p + 1;
 }
 
-// Decodes the content into `arcs` (none written when NULL) and returns the
-// number of arcs, or -1.
+// A subidentifier's value and the offset that follows it; `end` is 0 after
+// a fault.
+struct Subid {
+  size_t end;
+  uint64_t value;
+};
+
+// Reads the subidentifier that begins at der[i], of at most `limit`.
+Subid subid(const uint8_t *der, size_t len, size_t i, uint64_t limit,
+            der_zelk_error *err) {
+  if (der[i] == 0x80) return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i), Subid{};
+  uint64_t x = 0;
+  uint8_t b;
+  do {
+    if (i == len) return fail(err, DER_ZELK_E_OID_UNFINISHED, len), Subid{};
+    b = der[i];
+    x = x << 7 | (b & 0x7f);
+    if (x > limit) return fail(err, DER_ZELK_E_OID_ARC_RANGE, i), Subid{};
+    ++i;
+  } while (b & 0x80);
+  return Subid{i, x};
+}
+
+// Decodes the content, into `arcs` when Write, and returns the number of
+// arcs, or -1.
+template <bool Write>
 ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
                     der_zelk_error *err) {
-  size_t count = 0;
   // The first subidentifier joins two arcs: 2.4294967295 is 4294967375.
-  uint64_t limit = uint64_t{UINT32_MAX} + 80;
-  for (size_t i = 0; i < len;) {
-    if (count == kMaxCount) return fail(err, kCountCode, i);
-    if (der[i] == 0x80) return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
-    uint64_t v = 0;
-    uint8_t b;
-    do {
-      if (i == len) return fail(err, DER_ZELK_E_OID_UNFINISHED, len);
-      b = der[i];
-      v = v << 7 | (b & 0x7f);
-      if (v > limit) return fail(err, DER_ZELK_E_OID_ARC_RANGE, i);
+  Subid s = subid(der, len, 0, uint64_t{UINT32_MAX} + 80, err);
+  if (s.end == 0) return -1;
+  uint32_t first = s.value < 80 ? static_cast<uint32_t>(s.value / 40) : 2;
+  if (Write) {
+    arcs[0] = first;
+    arcs[1] = static_cast<uint32_t>(s.value - 40 * first);
+  }
+  size_t i = s.end;
+  size_t count = 2;
+  // Below `end`, every arc fits a record (an arc that begins at offset k is
+  // at most arc k + 1), and three bytes remain: a subidentifier of two or
+  // three bytes then needs no bounds check, and its 21 bits no limit check.
+  // Longer ones go to subid().
+  size_t end = std::min(len - std::min(len, size_t{2}), kMaxCount - 1);
+  while (i < end) {
+    uint32_t x = der[i];
+    if (x < 0x80) {
       ++i;
-    } while (b & 0x80);
-    if (count == 0) {
-      uint32_t first = v < 80 ? static_cast<uint32_t>(v / 40) : 2;
-      if (arcs != nullptr) {
-        arcs[0] = first;
-        arcs[1] = static_cast<uint32_t>(v - 40 * first);
-      }
-      count = 2;
-      limit = UINT32_MAX;
-      continue;
+    } else if (x == 0x80) {
+      return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
+    } else if (der[i + 1] < 0x80) {
+      x = (x & 0x7f) << 7 | der[i + 1];
+      i += 2;
+    } else if (der[i + 2] < 0x80) {
+      x = ((x & 0x7f) << 7 | (der[i + 1] & 0x7fu)) << 7 | der[i + 2];
+      i += 3;
+    } else {
+      s = subid(der, len, i, UINT32_MAX, err);
+      if (s.end == 0) return -1;
+      i = s.end;
+      x = static_cast<uint32_t>(s.value);
     }
-    if (arcs != nullptr) arcs[count] = static_cast<uint32_t>(v);
+    if (Write) arcs[count] = x;
+    ++count;
+  }
+  for (; i < len; i = s.end) {
+    if (count == kMaxCount) return fail(err, kCountCode, i);
+    s = subid(der, len, i, UINT32_MAX, err);
+    if (s.end == 0) return -1;
+    if (Write) arcs[count] = static_cast<uint32_t>(s.value);
     ++count;
   }
   return static_cast<ptrdiff_t>(count);
 }
 
-// Reads dotted text into `arcs` (none written when NULL) and returns the
-// number of arcs, or -1. Each arc's digits are held to the arc's own limit
+// Reads dotted text, into `arcs` when Write, and returns the number of
+// arcs, or -1. Each arc's digits are held to the arc's own limit
 // as they come, so that a first arc of 3 is refused at its first digit
 // whatever follows.
+template <bool Write>
 ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
                          der_zelk_error *err) {
   size_t count = 0;
@@ -271,7 +315,7 @@ ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
         return fail(err, over, over == DER_ZELK_E_OID_ARC_RANGE ? i : start);
     }
     if (count == 0) first = static_cast<uint32_t>(v);
-    if (arcs != nullptr) arcs[count] = static_cast<uint32_t>(v);
+    if (Write) arcs[count] = static_cast<uint32_t>(v);
     ++count;
     if (i == len) break;
     ++i;  // the dot
@@ -280,19 +324,19 @@ ptrdiff_t oid_text_parse(uint32_t *arcs, const char *text, size_t len,
   return static_cast<ptrdiff_t>(count);
 }
 
-// Runs `parse` over the input and fills `*out` from `buf` when the arcs fit:
-// in one pass when `buf` holds `most` arcs, the most the input can give, and
-// otherwise in a counting pass and, if they fit, a second pass.
+// Parses the input with `fill`, which writes the arcs to `buf`, or with
+// `count`, which does not, and fills `*out` when the arcs fit: in one pass
+// when `buf` holds `most` arcs, the most the input can give, and otherwise
+// in a counting pass and, if they fit, a second pass.
 template <typename Parse, typename Char>
 ptrdiff_t oid_fill(zelk_oid *out, uint32_t *buf, size_t cap, const Char *in,
-                   size_t len, size_t most, der_zelk_error *err, Parse parse) {
+                   size_t len, size_t most, der_zelk_error *err, Parse fill,
+                   Parse count) {
   bool direct = fits(out, most, cap);
-  ptrdiff_t n = parse(direct ? buf : nullptr, in, len, err);
-  if (n < 0) return n;
-  size_t count = static_cast<size_t>(n);
-  if (!fits(out, count, cap)) return n;
-  if (!direct) parse(buf, in, len, nullptr);
-  out->length = static_cast<uint32_t>(count);
+  ptrdiff_t n = direct ? fill(buf, in, len, err) : count(buf, in, len, err);
+  if (n < 0 || !fits(out, static_cast<size_t>(n), cap)) return n;
+  if (!direct) fill(buf, in, len, nullptr);
+  out->length = static_cast<uint32_t>(n);
   out->data = buf;
   return n;
 }
@@ -442,7 +486,8 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // At most one arc per byte, and one more from the first subidentifier.
   size_t most = std::min(len, kMaxCount - 1) + 1;
-  return oid_fill(out, buf, cap, der, len, most, err, oid_parse);
+  return oid_fill(out, buf, cap, der, len, most, err, oid_parse<true>,
+                  oid_parse<false>);
 }
 
 ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
@@ -558,7 +603,24 @@ ptrdiff_t der_zelk_oid_encode(uint8_t *out, size_t cap, const zelk_oid *v,
       return static_cast<ptrdiff_t>(size);
   }
   uint8_t *p = put_subid(out, first);
-  for (size_t i = 2; i < n; ++i) p = put_subid(p, a[i]);
+  for (const uint32_t *q = a + 2; q != a + n; ++q) {
+    // The common arcs of one to three bytes inline.
+    uint32_t x = *q;
+    if (x < 0x80) {
+      *p++ = static_cast<uint8_t>(x);
+    } else if (x < 0x4000) {
+      p[0] = static_cast<uint8_t>(0x80 | x >> 7);
+      p[1] = static_cast<uint8_t>(x & 0x7f);
+      p += 2;
+    } else if (x < 0x200000) {
+      p[0] = static_cast<uint8_t>(0x80 | x >> 14);
+      p[1] = static_cast<uint8_t>(0x80 | (x >> 7 & 0x7f));
+      p[2] = static_cast<uint8_t>(x & 0x7f);
+      p += 3;
+    } else {
+      p = put_subid(p, x);
+    }
+  }
   return p - out;
 }
 
@@ -719,7 +781,8 @@ ptrdiff_t der_zelk_oid_from_text(zelk_oid *out, uint32_t *buf, size_t cap,
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // At most one arc per two bytes, and one more.
   size_t most = std::min(len / 2, kMaxCount - 1) + 1;
-  return oid_fill(out, buf, cap, text, len, most, err, oid_text_parse);
+  return oid_fill(out, buf, cap, text, len, most, err, oid_text_parse<true>,
+                  oid_text_parse<false>);
 }
 
 ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
