@@ -105,6 +105,32 @@ typedef struct zelk_oid {
   uint32_t *data;
 } zelk_oid;
 
+/* DER_ZELK_OID(arc, ...) (C99 and later C; not C++, which has no compound
+ * literals: der_value.hpp's dercmp::oid serves there) is the zelk_oid of
+ * the arcs listed, counted by the compiler, over an unnamed array that the
+ * macro makes (a compound literal):
+ *
+ *   static const zelk_oid sha256_rsa =
+ *       DER_ZELK_OID(1, 2, 840, 113549, 1, 1, 11);
+ *   static const zelk_oid known[] = {DER_ZELK_OID(2, 5, 4, 3),
+ *                                    DER_ZELK_OID(2, 5, 4, 6)};
+ *
+ * It expands to a braced initializer, so it initialises an object with
+ * static storage as well as one with automatic storage; the arcs have the
+ * storage duration of the object it initialises: at file scope they last
+ * as long as the program, in a function until the end of the block.
+ * DER_ZELK_OID_VALUE(arc, ...) is the same zelk_oid as an expression, for
+ * an argument: der_zelk_oid_cmp(&v, &DER_ZELK_OID_VALUE(2, 5, 4, 3)). */
+#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L && \
+    !defined(__cplusplus)
+/* clang-format off */
+#define DER_ZELK_OID(...)                                              \
+  {(uint32_t)(sizeof((uint32_t[]){__VA_ARGS__}) / sizeof(uint32_t)), \
+   (uint32_t[]){__VA_ARGS__}}
+/* clang-format on */
+#define DER_ZELK_OID_VALUE(...) ((zelk_oid)DER_ZELK_OID(__VA_ARGS__))
+#endif
+
 /* A BIT STRING: `length` counts bits, held eight to a byte in the
  * `length` / 8 + (`length` % 8 != 0) bytes at `data`, the first bit in the
  * most significant position of the first byte. When `length` is not a

@@ -8,8 +8,8 @@
 //
 // - dercmp::cmp(a, b) (C++11): the comparator's int result, by overload.
 // - dercmp::less, dercmp::equal_to (C++11): function objects for std::sort,
-//   std::set, std::map and the unordered containers. They accept two records
-//   of one type and nothing else.
+//   std::set, std::map and the unordered containers. They accept two values
+//   of one record type and nothing else.
 // - dercmp::hash (C++17): a hash consistent with the comparators' equality,
 //   for the unordered containers.
 // - dercmp::compare(a, b) (C++20, where DERCMP_HAS_THREE_WAY is defined): a
@@ -17,6 +17,14 @@
 //
 //   std::set<zelk_oid, dercmp::less> oids;
 //   std::unordered_set<zelk_bit_string, dercmp::hash, dercmp::equal_to> bits;
+//
+// A value is a record or anything whose const member record() returns one
+// (the owning values of der_value.hpp), and the helpers take any mix of
+// values of one record type: dercmp::cmp(owned, record) compares their
+// records. less, equal_to and hash are transparent (is_transparent), so a
+// std::set<dercmp::oid, dercmp::less> finds a zelk_oid, and a C++20
+// unordered container keyed by owning values finds a borrowed record,
+// without making a key of it.
 //
 // No operators are defined on the records: they live in the global
 // namespace, where an operator== or operator< would apply in every
@@ -57,6 +65,34 @@
 
 namespace dercmp {
 
+namespace detail {
+
+// record_of(v): the record a value stands for; a record is its own.
+inline const zelk_octet_string &record_of(const zelk_octet_string &v) noexcept {
+  return v;
+}
+inline const zelk_oid &record_of(const zelk_oid &v) noexcept { return v; }
+inline const zelk_bmp_string &record_of(const zelk_bmp_string &v) noexcept {
+  return v;
+}
+inline const zelk_universal_string &record_of(
+    const zelk_universal_string &v) noexcept {
+  return v;
+}
+inline const zelk_bit_string &record_of(const zelk_bit_string &v) noexcept {
+  return v;
+}
+inline const zelk_integer &record_of(const zelk_integer &v) noexcept {
+  return v;
+}
+// Any other type whose record() gives one of the records above.
+template <class T>
+auto record_of(const T &v) noexcept -> decltype(detail::record_of(v.record())) {
+  return v.record();
+}
+
+}  // namespace detail
+
 inline int cmp(const zelk_octet_string &a,
                const zelk_octet_string &b) noexcept {
   return ::der_zelk_octet_string_cmp(&a, &b);
@@ -78,11 +114,20 @@ inline int cmp(const zelk_integer &a, const zelk_integer &b) noexcept {
   return ::der_zelk_integer_cmp(&a, &b);
 }
 
+// cmp(a, b) for two values of one record type of which at least one is not
+// a record: the comparator's result on their records.
+template <class A, class B>
+auto cmp(const A &a, const B &b) noexcept
+    -> decltype(dercmp::cmp(detail::record_of(a), detail::record_of(b))) {
+  return dercmp::cmp(detail::record_of(a), detail::record_of(b));
+}
+
 // less()(a, b) is true when `a` orders before `b`: a strict weak order for
 // std::sort, std::set and std::map.
 struct less {
-  template <class T>
-  auto operator()(const T &a, const T &b) const noexcept
+  using is_transparent = void;
+  template <class A, class B>
+  auto operator()(const A &a, const B &b) const noexcept
       -> decltype(dercmp::cmp(a, b) < 0) {
     return dercmp::cmp(a, b) < 0;
   }
@@ -90,8 +135,9 @@ struct less {
 
 // equal_to()(a, b) is true when the comparator finds `a` and `b` equal.
 struct equal_to {
-  template <class T>
-  auto operator()(const T &a, const T &b) const noexcept
+  using is_transparent = void;
+  template <class A, class B>
+  auto operator()(const A &a, const B &b) const noexcept
       -> decltype(dercmp::cmp(a, b) == 0) {
     return dercmp::cmp(a, b) == 0;
   }
@@ -100,8 +146,8 @@ struct equal_to {
 #ifdef DERCMP_HAS_THREE_WAY
 namespace detail {
 struct compare_fn {
-  template <class T>
-  auto operator()(const T &a, const T &b) const noexcept
+  template <class A, class B>
+  auto operator()(const A &a, const B &b) const noexcept
       -> decltype(dercmp::cmp(a, b) <=> 0) {
     return dercmp::cmp(a, b) <=> 0;
   }
@@ -131,48 +177,62 @@ inline std::size_t fold(std::size_t h, uint32_t v) noexcept {
                  static_cast<std::size_t>(0x9e3779b97f4a7c15ULL);
 }
 
+// hash_of(v): the hash of a record, as dercmp::hash describes it.
+inline std::size_t hash_of(const zelk_octet_string &v) noexcept {
+  return bytes_hash(v.data, v.length);
+}
+inline std::size_t hash_of(const zelk_oid &v) noexcept {
+  return bytes_hash(v.data, std::size_t{v.length} * 4);
+}
+inline std::size_t hash_of(const zelk_bmp_string &v) noexcept {
+  return bytes_hash(v.data, std::size_t{v.length} * 2);
+}
+inline std::size_t hash_of(const zelk_universal_string &v) noexcept {
+  return bytes_hash(v.data, std::size_t{v.length} * 4);
+}
+// The whole bytes, then the used top bits of a final partial byte with
+// their count; that byte is read only when there is one.
+inline std::size_t hash_of(const zelk_bit_string &v) noexcept {
+  std::size_t whole = v.length >> 3;
+  unsigned k = v.length & 7;
+  if (k == 0) return bytes_hash(v.data, whole);
+  // A partial final byte means `data` is not null, so the whole bytes go
+  // to std::hash as they are; the final byte is read before the call, so
+  // that only its used bits and their count live across it.
+  uint32_t last = static_cast<uint32_t>(v.data[whole] >> (8 - k)) << 3 | k;
+  return fold(std::hash<std::string_view>()(std::string_view(
+                  reinterpret_cast<const char *>(v.data), whole)),
+              last);
+}
+// The sign flag takes part, as it does in the comparison: +0 and -0 are
+// two values.
+inline std::size_t hash_of(const zelk_integer &v) noexcept {
+  return fold(bytes_hash(v.data, v.length), static_cast<uint32_t>(v.negative));
+}
+
 }  // namespace detail
 
 // hash()(v): the standard library's byte hash, `std::hash<std::string_view>`,
-// over the bytes that the comparator looks at. Equal values hash alike: a
-// bit string's unused bits do not take part, an integer's sign flag does, an
-// empty value's `data` is not read.
+// over the bytes that the comparator looks at. Equal values hash alike,
+// records and owning values too: a bit string's unused bits do not take
+// part, an integer's sign flag does, an empty value's `data` is not read.
+//
+// It never throws, yet its operator() is deliberately not noexcept:
+// libstdc++ stores each element's hash code in its node only when the hash
+// is not noexcept (std::__cache_default), and without the stored codes
+// every probe and every rehash computes again the hash of each key it
+// walks past, a whole byte string each time. With them a probe compares
+// codes first and reads a key only when they match.
 //
 // Like std::hash, it is not keyed: whoever chooses the values can make them
 // collide and turn a hash table's lookups linear. For keys an adversary may
 // choose, use the ordered containers with dercmp::less instead.
 struct hash {
-  std::size_t operator()(const zelk_octet_string &v) const noexcept {
-    return detail::bytes_hash(v.data, v.length);
-  }
-  std::size_t operator()(const zelk_oid &v) const noexcept {
-    return detail::bytes_hash(v.data, std::size_t{v.length} * 4);
-  }
-  std::size_t operator()(const zelk_bmp_string &v) const noexcept {
-    return detail::bytes_hash(v.data, std::size_t{v.length} * 2);
-  }
-  std::size_t operator()(const zelk_universal_string &v) const noexcept {
-    return detail::bytes_hash(v.data, std::size_t{v.length} * 4);
-  }
-  // The whole bytes, then the used top bits of a final partial byte with
-  // their count; that byte is read only when there is one.
-  std::size_t operator()(const zelk_bit_string &v) const noexcept {
-    std::size_t whole = v.length >> 3;
-    unsigned k = v.length & 7;
-    if (k == 0) return detail::bytes_hash(v.data, whole);
-    // A partial final byte means `data` is not null, so the whole bytes go
-    // to std::hash as they are; the final byte is read before the call, so
-    // that only its used bits and their count live across it.
-    uint32_t last = static_cast<uint32_t>(v.data[whole] >> (8 - k)) << 3 | k;
-    return detail::fold(std::hash<std::string_view>()(std::string_view(
-                            reinterpret_cast<const char *>(v.data), whole)),
-                        last);
-  }
-  // The sign flag takes part, as it does in the comparison: +0 and -0 are
-  // two values.
-  std::size_t operator()(const zelk_integer &v) const noexcept {
-    return detail::fold(detail::bytes_hash(v.data, v.length),
-                        static_cast<uint32_t>(v.negative));
+  using is_transparent = void;
+  template <class T>
+  auto operator()(const T &v) const
+      -> decltype(detail::hash_of(detail::record_of(v))) {
+    return detail::hash_of(detail::record_of(v));
   }
 };
 #endif

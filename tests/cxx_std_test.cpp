@@ -3,7 +3,8 @@
 // C headers must compile inside extern "C"; the C++ helpers must offer cmp,
 // less and equal_to at every level, hash from C++17 and compare from C++20,
 // each exactly when its macro says so, and work with the standard
-// containers.
+// containers; from C++17 the owning values of der_value.hpp must key them
+// too, and from C++20 be found by borrowed records.
 extern "C" {
 #include <der_cmp.h>
 #include <der_codec.h>
@@ -19,7 +20,12 @@ extern "C" {
 #include "der_cmp.hpp"
 
 #if __cplusplus >= 201703L
+#include <map>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
+
+#include "der_value.hpp"
 #endif
 
 // The macros follow the language level.
@@ -102,6 +108,35 @@ int main() {
   Check(unordered.size() == 2, "unordered_set: 2 bit-string keys");
   Check(dercmp::hash()(b101) == dercmp::hash()(b101_noise),
         "hash: equal values hash alike");
+#endif
+
+#if __cplusplus >= 201703L
+  // Owning values from text, DER and elements as keys, printed.
+  std::map<dercmp::oid, int, dercmp::less> by_oid;
+  by_oid[*dercmp::oid::from_text("1.2.840")] = 1;
+  by_oid[dercmp::oid{1, 3}] = 2;
+  Check(by_oid.begin()->second == 2, "map: 1.3 first");
+  Check(dercmp::to_string(by_oid.rbegin()->first) == "1.2.840",
+        "to_string: 1.2.840");
+  static const uint8_t der_minus_129[] = {0xFF, 0x7F};
+  std::unordered_map<dercmp::integer, int, dercmp::hash, dercmp::equal_to>
+      by_serial;
+  by_serial[*dercmp::integer::from_der(der_minus_129, 2)] = 3;
+  Check(by_serial.count(dercmp::integer({0x81}, true)) == 1,
+        "unordered_map: -129 from DER and from its magnitude");
+  Check(dercmp::to_string(by_serial.begin()->first) == "-81",
+        "to_string: -129 as -81");
+  Check(dercmp::cmp(dercmp::oid{1, 3}, short_oid) == 0,
+        "cmp: an owning value and a record");
+#endif
+
+#if __cplusplus >= 202002L
+  // C++20 heterogeneous lookup: borrowed records find owning values.
+  static const uint32_t arcs[] = {1, 2, 840};
+  static const uint8_t magnitude[] = {0x81};
+  Check(by_oid.contains(*dercmp::borrow_oid(arcs)), "set: finds borrowed");
+  Check(by_serial.contains(*dercmp::borrow_integer(magnitude, true)),
+        "unordered_map: finds borrowed");
 #endif
 
 #ifdef DERCMP_HAS_THREE_WAY
