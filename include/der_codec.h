@@ -285,15 +285,17 @@ typedef struct der_zelk_tlv {
  * the next element, the caller's. `*out`, when `out` is not NULL, gets the
  * identifier, the content's place and its length. Refused: tag numbers
  * below 31 in the high-tag-number form (DER_ZELK_E_TLV_TAG_LOW_FORM, at 0),
- * a high tag number that begins with 0x80 (_TLV_TAG_NOT_MINIMAL) or exceeds
- * 4294967295 (_TLV_TAG_RANGE); in the universal class, tag 0
- * (_TLV_END_OF_CONTENTS), one of the eight types above constructed
- * (_TLV_CONSTRUCTED), SEQUENCE (16) or SET (17) primitive (_TLV_PRIMITIVE),
- * each at 0; the indefinite length (_TLV_INDEFINITE); a long-form length,
- * judged once its bytes are all read, for a value below 128
- * (_TLV_LENGTH_LONG_FORM, at its first byte) or with a leading zero byte
- * (_TLV_LENGTH_LEADING_ZERO); and an element that runs past the input
- * (_TLV_TRUNCATED, at `len`). */
+ * a high tag number that begins with 0x80 (_TLV_TAG_NOT_MINIMAL, at that
+ * byte) or exceeds 4294967295 (_TLV_TAG_RANGE, at the byte that takes it
+ * past); in the universal class, tag 0 (_TLV_END_OF_CONTENTS), one of the
+ * eight types above constructed (_TLV_CONSTRUCTED), SEQUENCE (16) or SET
+ * (17) primitive (_TLV_PRIMITIVE), each at 0; the indefinite length
+ * (_TLV_INDEFINITE); a long-form length, judged once its bytes are all
+ * read, for a value below 128 (_TLV_LENGTH_LONG_FORM, at its first byte,
+ * so 82 00 05 is this) or with a leading zero byte
+ * (_TLV_LENGTH_LEADING_ZERO, at that byte); and an element that runs past
+ * the input (_TLV_TRUNCATED, at `len`), a long-form length of more bytes
+ * than a size_t holds included. */
 DERCMP_API ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der,
                                        size_t len, der_zelk_error *err);
 
@@ -318,8 +320,8 @@ DERCMP_API ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
  * digits and dots
  * (_OID_TEXT_CHARACTER: no sign, no space), no empty arc
  * (_OID_TEXT_EMPTY_ARC, at the dot or end that closes it), no leading zero
- * (_OID_TEXT_LEADING_ZERO: "01"; "0" itself is an arc). An empty text is
- * DER_ZELK_E_EMPTY. */
+ * (_OID_TEXT_LEADING_ZERO, at the zero: "01"; "0" itself is an arc). An empty
+ * text is DER_ZELK_E_EMPTY. */
 DERCMP_API ptrdiff_t der_zelk_oid_from_text(zelk_oid *out, uint32_t *buf,
                                             size_t cap, const char *text,
                                             size_t len, der_zelk_error *err);

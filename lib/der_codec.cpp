@@ -18,6 +18,14 @@
 
 namespace {
 
+// Marks the rare paths of the readers, kept out of line so that the common
+// path needs few registers and no stack frame.
+#if defined(__GNUC__)
+#define DERCMP_RARE __attribute__((noinline, cold))
+#else
+#define DERCMP_RARE
+#endif
+
 // The most elements a record counts: its `length` is a uint32_t. Tests
 // build this file with a small DERCMP_TEST_MAX_LENGTH, so that every refusal
 // of an over-long input is reached with a short one.
@@ -51,6 +59,19 @@ ptrdiff_t fail(der_zelk_error *err, int code, size_t offset) {
   return -1;
 }
 
+// A field read from the input: its value and the offset that follows it;
+// `end` is 0 after a fault.
+struct Field {
+  size_t end;
+  uint64_t value;
+};
+
+// fail() for a reader of a Field.
+Field refuse(der_zelk_error *err, int code, size_t offset) {
+  fail(err, code, offset);
+  return Field{0, 0};
+}
+
 // Whether a result of `n` elements is to be written: the caller asked for it
 // and gave room for it.
 bool fits(const void *out, size_t n, size_t cap) {
@@ -64,19 +85,43 @@ void copy(void *dst, const void *src, size_t n) {
 
 // ---- One-byte strings ------------------------------------------------------
 
-// PrintableString's repertoire, A-Z a-z 0-9 space ' ( ) + , - . / : = ?, as
-// one bit per byte value below 0x80.
-constexpr uint64_t kPrintable[2] = {0xa7fffb8100000000u, 0x07fffffe07fffffeu};
+// 1 for each byte of PrintableString's repertoire, A-Z a-z 0-9 space
+// ' ( ) + , - . / : = ?; 0 for the others, and for all from 0x80.
+constexpr uint8_t kPrintable[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0_
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 1_
+    1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 1, 1, 1, 1,  // 2_
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1,  // 3_
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 4_
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // 5_
+    0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  // 6_
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // 7_
+};
 
+// The first byte of the `n` at `p` outside the repertoire, or `n`. Eight
+// bytes are judged at once, with no branch between them, while all pass.
 size_t first_unprintable(const uint8_t *p, size_t n) {
   size_t i = 0;
-  while (i < n && p[i] < 0x80 && (kPrintable[p[i] >> 6] >> (p[i] & 63) & 1))
-    ++i;
+  for (; n - i >= 8; i += 8) {
+    const uint8_t *q = p + i;
+    if (!(kPrintable[q[0]] & kPrintable[q[1]] & kPrintable[q[2]] &
+          kPrintable[q[3]] & kPrintable[q[4]] & kPrintable[q[5]] &
+          kPrintable[q[6]] & kPrintable[q[7]]))
+      break;
+  }
+  while (i < n && kPrintable[p[i]]) ++i;
   return i;
 }
 
+// The first byte of the `n` at `p` above 0x7F, or `n`; a word at a time
+// while all pass.
 size_t first_above_7f(const uint8_t *p, size_t n) {
   size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080u) break;
+  }
   while (i < n && p[i] < 0x80) ++i;
   return i;
 }
@@ -110,7 +155,14 @@ ptrdiff_t bytes_encode(uint8_t *out, size_t cap, const zelk_octet_string *v,
 
 // ---- BMPString and UniversalString ---------------------------------------
 
-// The rule a unit or character breaks, or 0.
+// A big-endian unit or character, and the rule it breaks, or 0.
+uint32_t load16(const uint8_t *p) { return uint32_t{p[0]} << 8 | p[1]; }
+
+uint32_t load32(const uint8_t *p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 |
+         p[3];
+}
+
 int bmp_fault(uint32_t u) {
   return (u & 0xf800) == 0xd800 ? DER_ZELK_E_BMP_SURROGATE : 0;
 }
@@ -122,18 +174,23 @@ int universal_fault(uint32_t c) {
 
 // Big-endian `Size`-byte elements at `der` to host order in `buf`, each
 // judged by `Fault`; a trailing partial element is `partial_code` at `len`.
-template <typename T, size_t Size, int (*Fault)(uint32_t), typename Rec>
+// Without room in `buf` each element goes to a scratch slot instead, so
+// that judging and converting run the same code.
+template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
+          int (*Fault)(uint32_t), typename Rec>
 ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
                       size_t len, int partial_code, der_zelk_error *err) {
   size_t count = len / Size;
   size_t n = std::min(count, kMaxCount);
   bool write = fits(out, count, cap);
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = 0;
-    for (size_t k = 0; k < Size; ++k) c = c << 8 | der[i * Size + k];
+  T scratch;
+  T *dst = write ? buf : &scratch;
+  size_t step = write;
+  for (size_t i = 0; i < n; ++i, dst += step) {
+    uint32_t c = Load(der + i * Size);
     int code = Fault(c);
     if (code != 0) return fail(err, code, i * Size);
-    if (write) buf[i] = static_cast<T>(c);
+    *dst = static_cast<T>(c);
   }
   if (count > kMaxCount) return fail(err, kCountCode, kMaxCount * Size);
   if (len % Size != 0) return fail(err, partial_code, len);
@@ -206,27 +263,20 @@ uint8_t *put_subid(uint8_t *p, uint64_t v) {
   return p + 1;
 }
 
-// A subidentifier's value and the offset that follows it; `end` is 0 after
-// a fault.
-struct Subid {
-  size_t end;
-  uint64_t value;
-};
-
 // Reads the subidentifier that begins at der[i], of at most `limit`.
-Subid subid(const uint8_t *der, size_t len, size_t i, uint64_t limit,
-            der_zelk_error *err) {
-  if (der[i] == 0x80) return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i), Subid{};
+DERCMP_RARE Field subid(const uint8_t *der, size_t len, size_t i,
+                        uint64_t limit, der_zelk_error *err) {
+  if (der[i] == 0x80) return refuse(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
   uint64_t x = 0;
   uint8_t b;
   do {
-    if (i == len) return fail(err, DER_ZELK_E_OID_UNFINISHED, len), Subid{};
+    if (i == len) return refuse(err, DER_ZELK_E_OID_UNFINISHED, len);
     b = der[i];
     x = x << 7 | (b & 0x7f);
-    if (x > limit) return fail(err, DER_ZELK_E_OID_ARC_RANGE, i), Subid{};
+    if (x > limit) return refuse(err, DER_ZELK_E_OID_ARC_RANGE, i);
     ++i;
   } while (b & 0x80);
-  return Subid{i, x};
+  return Field{i, x};
 }
 
 // Decodes the content, into `arcs` when Write, and returns the number of
@@ -235,7 +285,8 @@ template <bool Write>
 ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
                     der_zelk_error *err) {
   // The first subidentifier joins two arcs: 2.4294967295 is 4294967375.
-  Subid s = subid(der, len, 0, uint64_t{UINT32_MAX} + 80, err);
+  Field s = {1, der[0]};
+  if (der[0] >= 0x80) s = subid(der, len, 0, uint64_t{UINT32_MAX} + 80, err);
   if (s.end == 0) return -1;
   uint32_t first = s.value < 80 ? static_cast<uint32_t>(s.value / 40) : 2;
   if (Write) {
@@ -253,12 +304,10 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
     uint32_t x = der[i];
     if (x < 0x80) {
       ++i;
-    } else if (x == 0x80) {
-      return fail(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
-    } else if (der[i + 1] < 0x80) {
+    } else if (x != 0x80 && der[i + 1] < 0x80) {
       x = (x & 0x7f) << 7 | der[i + 1];
       i += 2;
-    } else if (der[i + 2] < 0x80) {
+    } else if (x != 0x80 && der[i + 2] < 0x80) {
       x = ((x & 0x7f) << 7 | (der[i + 1] & 0x7fu)) << 7 | der[i + 2];
       i += 3;
     } else {
@@ -270,11 +319,18 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
     if (Write) arcs[count] = x;
     ++count;
   }
-  for (; i < len; i = s.end) {
+  while (i < len) {
     if (count == kMaxCount) return fail(err, kCountCode, i);
-    s = subid(der, len, i, UINT32_MAX, err);
-    if (s.end == 0) return -1;
-    if (Write) arcs[count] = static_cast<uint32_t>(s.value);
+    uint32_t x = der[i];
+    if (x < 0x80) {
+      ++i;
+    } else {
+      s = subid(der, len, i, UINT32_MAX, err);
+      if (s.end == 0) return -1;
+      i = s.end;
+      x = static_cast<uint32_t>(s.value);
+    }
+    if (Write) arcs[count] = x;
     ++count;
   }
   return static_cast<ptrdiff_t>(count);
@@ -350,26 +406,99 @@ size_t digits(uint32_t v) {
 
 // ---- Identifier and length -------------------------------------------------
 
+// The universal tags that DER refuses with the primitive form (0, SEQUENCE,
+// SET) and with the constructed form (0, and the eight types), one bit per
+// tag below 31.
+constexpr uint32_t kRefusedTags[2] = {
+    1u << 0 | 1u << 16 | 1u << 17,
+    1u << 0 | 1u << DER_ZELK_TAG_INTEGER | 1u << DER_ZELK_TAG_BIT_STRING |
+        1u << DER_ZELK_TAG_OCTET_STRING | 1u << DER_ZELK_TAG_OID |
+        1u << DER_ZELK_TAG_PRINTABLE_STRING | 1u << DER_ZELK_TAG_IA5_STRING |
+        1u << DER_ZELK_TAG_UNIVERSAL_STRING | 1u << DER_ZELK_TAG_BMP_STRING};
+
 // The rule that a universal-class identifier breaks, or 0.
 int universal_header_fault(uint32_t tag, int constructed) {
-  switch (tag) {
-    case 0:
-      return DER_ZELK_E_TLV_END_OF_CONTENTS;
-    case DER_ZELK_TAG_INTEGER:
-    case DER_ZELK_TAG_BIT_STRING:
-    case DER_ZELK_TAG_OCTET_STRING:
-    case DER_ZELK_TAG_OID:
-    case DER_ZELK_TAG_PRINTABLE_STRING:
-    case DER_ZELK_TAG_IA5_STRING:
-    case DER_ZELK_TAG_UNIVERSAL_STRING:
-    case DER_ZELK_TAG_BMP_STRING:
-      return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : 0;
-    case 16:  // SEQUENCE
-    case 17:  // SET
-      return constructed ? 0 : DER_ZELK_E_TLV_PRIMITIVE;
-    default:
-      return 0;
+  if (tag >= 31 || !(kRefusedTags[constructed] >> tag & 1)) return 0;
+  if (tag == 0) return DER_ZELK_E_TLV_END_OF_CONTENTS;
+  return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : DER_ZELK_E_TLV_PRIMITIVE;
+}
+
+// Reads the high tag number that follows the identifier's first byte.
+DERCMP_RARE Field high_tag(const uint8_t *der, size_t len,
+                           der_zelk_error *err) {
+  size_t i = 1;
+  if (i < len && der[i] == 0x80)
+    return refuse(err, DER_ZELK_E_TLV_TAG_NOT_MINIMAL, i);
+  uint64_t t = 0;
+  uint8_t b;
+  do {
+    if (i == len) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
+    b = der[i];
+    t = t << 7 | (b & 0x7f);
+    if (t > UINT32_MAX) return refuse(err, DER_ZELK_E_TLV_TAG_RANGE, i);
+    ++i;
+  } while (b & 0x80);
+  if (t < 31) return refuse(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
+  return Field{i, t};
+}
+
+// Reads the long-form length whose first byte is der[i], as a whole.
+DERCMP_RARE Field long_length(const uint8_t *der, size_t len, size_t i,
+                              der_zelk_error *err) {
+  size_t n = der[i] & 0x7fu;
+  if (n == 0) return refuse(err, DER_ZELK_E_TLV_INDEFINITE, i);
+  const uint8_t *p = der + i + 1;
+  if (len - i - 1 < n) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  if (all_zero(p, n - 1) && p[n - 1] < 0x80)
+    return refuse(err, DER_ZELK_E_TLV_LENGTH_LONG_FORM, i);
+  if (p[0] == 0) return refuse(err, DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, i + 1);
+  // More bytes than a size_t holds: more than any input.
+  if (n > sizeof(size_t)) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  size_t l = 0;
+  for (size_t k = 0; k < n; ++k) l = l << 8 | p[k];
+  return Field{i + 1 + n, l};
+}
+
+// Reads any element's header; der_zelk_tlv_read takes the common short one
+// itself.
+DERCMP_RARE ptrdiff_t tlv_read(der_zelk_tlv *out, const uint8_t *der,
+                               size_t len, der_zelk_error *err) {
+  if (len == 0) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  unsigned id = der[0];
+  int constructed = id >> 5 & 1;
+  uint32_t tag = id & 0x1f;
+  size_t i = 1;
+  if (tag == 0x1f) {
+    Field t = high_tag(der, len, err);
+    if (t.end == 0) return -1;
+    i = t.end;
+    tag = static_cast<uint32_t>(t.value);
+  } else if (id < 0x40 && (kRefusedTags[constructed] >> tag & 1)) {
+    return fail(err, universal_header_fault(tag, constructed), 0);
   }
+  if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+  size_t length = der[i];
+  if (length < 0x80) {
+    ++i;
+  } else {
+    Field l = long_length(der, len, i, err);
+    if (l.end == 0) return -1;
+    i = l.end;
+    length = static_cast<size_t>(l.value);
+  }
+  if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (i + length > PTRDIFF_MAX)
+    return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
+#endif
+  if (out != nullptr) {
+    out->tag_class = id >> 6;
+    out->constructed = constructed;
+    out->tag = tag;
+    out->content = der + i;
+    out->length = length;
+  }
+  return static_cast<ptrdiff_t>(i + length);
 }
 
 }  // namespace
@@ -493,15 +622,15 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
 ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
                                      size_t cap, const uint8_t *der, size_t len,
                                      der_zelk_error *err) {
-  return wide_decode<uint16_t, 2, bmp_fault>(out, buf, cap, der, len,
-                                             DER_ZELK_E_BMP_ODD_LENGTH, err);
+  return wide_decode<uint16_t, 2, load16, bmp_fault>(
+      out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
 }
 
 ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
                                            uint32_t *buf, size_t cap,
                                            const uint8_t *der, size_t len,
                                            der_zelk_error *err) {
-  return wide_decode<uint32_t, 4, universal_fault>(
+  return wide_decode<uint32_t, 4, load32, universal_fault>(
       out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
 }
 
@@ -686,55 +815,30 @@ ptrdiff_t der_zelk_integer_encode(uint8_t *out, size_t cap,
 
 ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
                             der_zelk_error *err) {
-  if (len == 0) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  unsigned tag_class = der[0] >> 6;
-  int constructed = der[0] >> 5 & 1;
-  uint32_t tag = der[0] & 0x1f;
-  size_t i = 1;
-  if (tag == 0x1f) {
-    if (i < len && der[i] == 0x80)
-      return fail(err, DER_ZELK_E_TLV_TAG_NOT_MINIMAL, i);
-    uint64_t t = 0;
-    uint8_t b;
-    do {
-      if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-      b = der[i];
-      t = t << 7 | (b & 0x7f);
-      if (t > UINT32_MAX) return fail(err, DER_ZELK_E_TLV_TAG_RANGE, i);
-      ++i;
-    } while (b & 0x80);
-    if (t < 31) return fail(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
-    tag = static_cast<uint32_t>(t);
-  } else if (tag_class == 0) {
-    int code = universal_header_fault(tag, constructed);
-    if (code != 0) return fail(err, code, 0);
-  }
-  if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  size_t length = der[i];
-  if (length == 0x80) return fail(err, DER_ZELK_E_TLV_INDEFINITE, i);
-  size_t first = i++;
-  if (length > 0x80) {
-    // The long form: `length & 0x7f` bytes, read as a whole.
-    size_t n = length & 0x7f;
-    if (len - i < n) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-    const uint8_t *p = der + i;
-    i += n;
-    if (all_zero(p, n - 1) && p[n - 1] < 0x80)
-      return fail(err, DER_ZELK_E_TLV_LENGTH_LONG_FORM, first);
-    if (p[0] == 0)
-      return fail(err, DER_ZELK_E_TLV_LENGTH_LEADING_ZERO, first + 1);
-    // More bytes than a size_t holds: more than any input.
-    if (n > sizeof(size_t)) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-    length = 0;
-    for (size_t k = 0; k < n; ++k) length = length << 8 | p[k];
+  // A tag below 31 and a length of up to two bytes; anything else is
+  // tlv_read's, which judges the header from its first byte again.
+  if (len < 2 || (der[0] & 0x1f) == 0x1f) return tlv_read(out, der, len, err);
+  unsigned id = der[0];
+  int constructed = id >> 5 & 1;
+  uint32_t tag = id & 0x1f;
+  if (id < 0x40 && (kRefusedTags[constructed] >> tag & 1))
+    return fail(err, universal_header_fault(tag, constructed), 0);
+  size_t length = der[1];
+  size_t i = 2;
+  if (length >= 0x80) {
+    if (length == 0x81 && len > 2 && der[2] >= 0x80) {
+      length = der[2];
+      i = 3;
+    } else if (length == 0x82 && len > 3 && der[2] != 0) {
+      length = size_t{der[2]} << 8 | der[3];
+      i = 4;
+    } else {
+      return tlv_read(out, der, len, err);
+    }
   }
   if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-#ifdef DERCMP_SMALL_PTRDIFF
-  if (i + length > PTRDIFF_MAX)
-    return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
-#endif
   if (out != nullptr) {
-    out->tag_class = tag_class;
+    out->tag_class = id >> 6;
     out->constructed = constructed;
     out->tag = tag;
     out->content = der + i;

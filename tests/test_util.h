@@ -201,6 +201,13 @@ class GuardedBuffer {
     return dst;
   }
 
+  // The last `n` bytes before the inaccessible page, writable: an output
+  // array of `n` bytes placed here faults on a write one byte too far.
+  void *WritableEnd(size_t n) {
+    if (n > readable_) std::abort();
+    return base_ + readable_ - n;
+  }
+
   // The first byte that may not be read.
   const void *Inaccessible() const { return base_ + readable_; }
 

@@ -6,7 +6,7 @@
 # with clang (sanitize, sanitize-clang).
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-config
+scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-config libssl-dev
 
 echo "--- quick start (README)"
 # set -e does not stop at a failure inside an && list: check the list.

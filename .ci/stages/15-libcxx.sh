@@ -7,7 +7,7 @@
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make clang libc++-14-dev libc++abi-14-dev googletest \
-  libclang-rt-14-dev
+  libclang-rt-14-dev libssl-dev
 build_preset libcxx
 # The test programs must really run on libc++, not on libstdc++.
 dir=$(preset_dir libcxx)

@@ -5,5 +5,5 @@
 # the first report stops the test (TSAN_OPTIONS=halt_on_error=1).
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-scripts/install-deps cmake make g++ libgtest-dev libclang-rt-14-dev
+scripts/install-deps cmake make g++ libgtest-dev libclang-rt-14-dev libssl-dev
 run_preset tsan

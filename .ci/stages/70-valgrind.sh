@@ -7,7 +7,7 @@
 # own programs.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
-scripts/install-deps cmake make g++ libgtest-dev valgrind libclang-rt-14-dev
+scripts/install-deps cmake make g++ libgtest-dev valgrind libclang-rt-14-dev libssl-dev
 # ctest's dashboard mode (-T) ignores the preset's build tree: --test-dir.
 run_preset valgrind --test-dir "$(preset_dir valgrind)" -T memcheck \
   --overwrite MemoryCheckCommand="$(command -v valgrind)" \
