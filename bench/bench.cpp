@@ -1,32 +1,31 @@
 // SPDX-License-Identifier: MIT
-// bench.cpp: each comparator beside its floor, raw memcmp and OpenSSL.
+// bench.cpp: time per call of each comparator beside raw memcmp and OpenSSL,
+// and a hash set of serial numbers beside one of std::string.
 //
 // type/shape/impl/count times one call, with impl one of
 //   ours     the library, linked as a user links it;
-//   floor    the least code the contract allows, from its own library;
 //   memcmp   memcmp alone on the same bytes, through a pointer that the
 //            compiler cannot see through, so it is a real call as well;
 //   peer     OpenSSL's comparator on the same values.
 // The count is in elements; for bit strings it is the bytes of the array,
-// holding 8 * count - 3 bits. The "bytes" counter is what one side of a call
-// compares. sort/<workload>/<impl> sorts a million records with std::sort;
-// map/<build|probe>/<ours|string> fills and probes a std::unordered_map of a
-// million 20-byte serial numbers. Everything a benchmark points into is made
-// before any runs and is never freed.
+// holding 8 * count - 3 bits. set/build|probe/ours|owned|string fills and
+// probes a std::unordered_set of 20-byte serial numbers as zelk_integer
+// records, as dercmp::integer owning values or as std::string. Everything a
+// benchmark points into is made before any runs and is never freed.
 
 #include <benchmark/benchmark.h>
 #include <openssl/asn1.h>
 #include <openssl/objects.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cases.h"
+#include "der_value.hpp"
 
 namespace {
 
@@ -38,24 +37,14 @@ using bench::Shape;
 int (*volatile g_memcmp)(const void *, const void *, size_t) = memcmp;
 
 template <class Rec, int (*Fn)(const Rec *, const Rec *)>
-void bm_cmp(benchmark::State &st, const Rec *a, const Rec *b, size_t bytes) {
-  for (auto _ : st) {
-    int r = Fn(a, b);
-    benchmark::DoNotOptimize(r);
-  }
-  st.counters["bytes"] = static_cast<double>(bytes);
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+void bm_cmp(benchmark::State &st, const Rec *a, const Rec *b) {
+  for (auto _ : st) benchmark::DoNotOptimize(Fn(a, b));
 }
 
 void bm_memcmp(benchmark::State &st, const void *a, const void *b,
                size_t bytes) {
   auto fn = g_memcmp;
-  for (auto _ : st) {
-    int r = fn(a, b, bytes);
-    benchmark::DoNotOptimize(r);
-  }
-  st.counters["bytes"] = static_cast<double>(bytes);
-  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * bytes));
+  for (auto _ : st) benchmark::DoNotOptimize(fn(a, b, bytes));
 }
 
 // An OpenSSL string (an ASN1_INTEGER is one too) holding `n` bytes; a bit
@@ -86,192 +75,118 @@ ASN1_OBJECT *peer_oid(const uint32_t *arcs, size_t n) {
   return o;
 }
 
-// Registers ours, the floor, memcmp (equal counts only) and the peer for one
-// record type, at every size and shape.
-template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
-          int (*Floor)(const Rec *, const Rec *)>
+// Registers ours, memcmp (equal counts only) and the peer for one record
+// type, at every size and shape.
+template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *)>
 void register_counted(const char *type, Kind kind, int peer_type) {
   for (size_t n : bench::sizes_for(kind == Kind::kBits ? 1 : sizeof(Elem))) {
     for (Shape s : bench::kShapes) {
       auto *c = new auto(bench::make_case<Rec, Elem>(n, s, kind));
-      size_t bytes = s == Shape::kCountDiff ? 0 : n * sizeof(Elem);
       std::string name = std::string(type) + "/" + bench::shape_name(s) + "/";
       auto reg = [&](const char *impl, auto fn, auto... args) {
         benchmark::RegisterBenchmark(
             (name + impl + "/" + std::to_string(n)).c_str(), fn, args...);
       };
-      reg("ours", bm_cmp<Rec, Ours>, &c->a, &c->b, bytes);
-      reg("floor", bm_cmp<Rec, Floor>, &c->a, &c->b, bytes);
+      reg("ours", bm_cmp<Rec, Ours>, &c->a, &c->b);
       if (s != Shape::kCountDiff) {
-        reg("memcmp", bm_memcmp, c->left.data(), c->right.data(), bytes);
+        reg("memcmp", bm_memcmp, c->left.data(), c->right.data(),
+            n * sizeof(Elem));
       }
       const auto &l = c->left, &r = c->right;
       if constexpr (std::is_same<Rec, zelk_oid>::value) {
-        ASN1_OBJECT *pa = peer_oid(c->a.data, l.size());
-        reg("peer", bm_cmp<ASN1_OBJECT, OBJ_cmp>, pa,
-            peer_oid(c->b.data, r.size()),
-            bytes ? static_cast<size_t>(OBJ_length(pa)) : 0);
+        reg("peer", bm_cmp<ASN1_OBJECT, OBJ_cmp>, peer_oid(l.data(), l.size()),
+            peer_oid(r.data(), r.size()));
       } else {
         auto cmp = kind == Kind::kInteger
                        ? bm_cmp<ASN1_STRING, ASN1_INTEGER_cmp>
                        : bm_cmp<ASN1_STRING, ASN1_STRING_cmp>;
         reg("peer", cmp,
             peer_string(peer_type, l.data(), l.size() * sizeof(Elem)),
-            peer_string(peer_type, r.data(), r.size() * sizeof(Elem)), bytes);
+            peer_string(peer_type, r.data(), r.size() * sizeof(Elem)));
       }
     }
   }
 }
 
-// A full-size sort or map pass takes tens of milliseconds: give each
-// repetition a few of them whatever --benchmark_min_time says for the
-// per-call ones. A smoke run's small workloads take what it says.
-bool g_full_size = true;
-void slow(benchmark::internal::Benchmark *b) {
-  b->Unit(benchmark::kMillisecond);
-  if (g_full_size) b->MinTime(0.3);
-}
-
-// Sorting: the unsorted input is copied into the work array with the timer
-// paused (well under a microsecond, against a sort of milliseconds), so
-// only std::sort is timed.
-template <class T, class Less>
-void register_sort(const char *name, const std::vector<T> &input, Less less) {
-  slow(benchmark::RegisterBenchmark(name, [=](benchmark::State &st) {
-    std::vector<T> work(input.size());
-    for (auto _ : st) {
-      st.PauseTiming();
-      std::copy(input.begin(), input.end(), work.begin());
-      st.ResumeTiming();
-      std::sort(work.begin(), work.end(), less);
-      benchmark::ClobberMemory();
-    }
-  }));
-}
-
-// The floor must sort exactly as we do, or the two sorts would do
-// different work. Checked once, before anything is timed.
-template <class T>
-void check_same_order(const char *what, const std::vector<T> &input) {
-  std::vector<T> x = input, y = input;
-  std::sort(x.begin(), x.end(), dercmp::less());
-  std::sort(y.begin(), y.end(), bench::FloorLess());
-  if (memcmp(x.data(), y.data(), x.size() * sizeof(T)) != 0) {
-    fprintf(stderr, "%s: the floor sorts differently\n", what);
-    exit(1);
+// A hash set of the 20-byte serial numbers in `stored`, each key made by
+// `make` from its bytes: `build` inserts every key into an empty set
+// (tearing it down is not timed); `probe` looks up every key, made from
+// `copy` (the same bytes elsewhere) and then shuffled, in a set built once.
+template <class Set, class Make>
+void register_set(const char *impl, std::vector<uint8_t> &stored,
+                  std::vector<uint8_t> &copy, Make make, bool full) {
+  using Key = typename Set::key_type;
+  auto *keys = new std::vector<Key>(), *probes = new std::vector<Key>();
+  for (size_t i = 0; i < stored.size(); i += 20) {
+    keys->push_back(make(&stored[i]));
+    probes->push_back(make(&copy[i]));
   }
-}
-
-template <class T>
-std::vector<const T *> pointers(const std::vector<T> &v) {
-  std::vector<const T *> out;
-  for (const T &x : v) out.push_back(&x);
-  return out;
-}
-
-void register_sorts(size_t count) {
-  auto &oids = *new auto(bench::make_oids(count, bench::kOidSortSeed));
-  auto &serials = *new auto(bench::make_serials(count, bench::kSerialSortSeed));
-  check_same_order("oid", oids.oids);
-  check_same_order("serial", serials.ints);
-  // What an OpenSSL user holds: pointers to objects made from the same
-  // values. For a like-for-like view, ours also sorts pointers to records.
-  std::vector<const ASN1_OBJECT *> peer_oids;
-  for (const std::string &s : oids.dotted) {
-    peer_oids.push_back(OBJ_txt2obj(s.c_str(), 1));
-    if (!peer_oids.back()) abort();
-  }
-  std::vector<const ASN1_STRING *> peer_ints;
-  for (const zelk_integer &z : serials.ints) {
-    peer_ints.push_back(peer_string(V_ASN1_INTEGER, z.data, z.length));
-  }
-  auto ptr_less = [](auto *x, auto *y) { return dercmp::less()(*x, *y); };
-  register_sort("sort/oid/ours", oids.oids, dercmp::less());
-  register_sort("sort/oid/floor", oids.oids, bench::FloorLess());
-  register_sort("sort/oid/ours-ptr", pointers(oids.oids), ptr_less);
-  register_sort("sort/oid/peer", peer_oids,
-                [](auto *x, auto *y) { return OBJ_cmp(x, y) < 0; });
-  register_sort("sort/serial/ours", serials.ints, dercmp::less());
-  register_sort("sort/serial/floor", serials.ints, bench::FloorLess());
-  register_sort("sort/serial/ours-ptr", pointers(serials.ints), ptr_less);
-  register_sort("sort/serial/peer", peer_ints,
-                [](auto *x, auto *y) { return ASN1_INTEGER_cmp(x, y) < 0; });
-}
-
-// Hash map: serial numbers as records keyed with dercmp::hash and
-// dercmp::equal_to, beside the same bytes as std::string keyed with
-// std::hash, which is what a program would otherwise do (and, at 20 bytes,
-// past the short-string buffer, a heap block per key). Building inserts
-// every value into an empty map (tearing it down is not timed); probing
-// looks every value up in the built map in a shuffled order, from keys in
-// storage of their own.
-template <class Map, class Key>
-void register_map(const char *impl, const std::vector<Key> &keys,
-                  const std::vector<Key> &probes) {
-  auto *built = new Map();
-  for (size_t i = 0; i < keys.size(); ++i) built->emplace(keys[i], i);
-  if (built->size() != keys.size()) abort();  // the values are distinct
-  slow(benchmark::RegisterBenchmark((std::string("map/build/") + impl).c_str(),
-                                    [k = &keys](benchmark::State &st) {
-                                      for (auto _ : st) {
-                                        Map m;
-                                        for (size_t i = 0; i < k->size(); ++i)
-                                          m.emplace((*k)[i], i);
-                                        st.PauseTiming();
-                                        Map().swap(m);
-                                        st.ResumeTiming();
-                                      }
-                                    }));
-  slow(benchmark::RegisterBenchmark((std::string("map/probe/") + impl).c_str(),
-                                    [built, p = &probes](benchmark::State &st) {
-                                      for (auto _ : st) {
-                                        size_t found = 0;
-                                        for (const Key &k : *p)
-                                          found += built->count(k);
-                                        if (found != p->size()) abort();
-                                      }
-                                    }));
-}
-
-template <class T>
-std::vector<T> shuffled(std::vector<T> v) {
   bench::Rng rng(0x5f1e);
-  for (size_t i = v.size(); i > 1; --i) {
-    std::swap(v[i - 1], v[rng.below(static_cast<uint32_t>(i))]);
+  for (size_t i = probes->size(); i > 1; --i) {
+    std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
   }
-  return v;
+  const auto *built = new Set(keys->begin(), keys->end());
+  if (built->size() != keys->size()) abort();  // the values are distinct
+  auto *build = benchmark::RegisterBenchmark(
+      (std::string("set/build/") + impl).c_str(), [=](benchmark::State &st) {
+        for (auto _ : st) {
+          Set set;
+          for (const Key &k : *keys) set.insert(k);
+          st.PauseTiming();
+          Set().swap(set);
+          st.ResumeTiming();
+        }
+      });
+  auto *probe = benchmark::RegisterBenchmark(
+      (std::string("set/probe/") + impl).c_str(), [=](benchmark::State &st) {
+        for (auto _ : st) {
+          size_t found = 0;
+          for (const Key &k : *probes) found += built->count(k);
+          if (found != probes->size()) abort();
+        }
+      });
+  for (auto *b : {build, probe}) {
+    b->Unit(benchmark::kMillisecond);
+    if (full) b->MinTime(0.3);  // a pass takes tens of milliseconds
+  }
 }
 
-void register_maps(size_t count) {
-  constexpr uint64_t kSeed = 0x4a5b;
-  auto &stored = *new auto(bench::make_serials(count, kSeed, 20));
-  auto &probed = *new auto(bench::make_serials(count, kSeed, 20));
-  auto &strings = *new std::vector<std::string>();
-  for (const zelk_integer &z : stored.ints) {
-    strings.emplace_back(reinterpret_cast<const char *>(z.data), z.length);
-  }
-  register_map<
-      std::unordered_map<zelk_integer, size_t, dercmp::hash, dercmp::equal_to>>(
-      "ours", stored.ints, *new auto(shuffled(probed.ints)));
-  register_map<std::unordered_map<std::string, size_t>>(
-      "string", strings, *new auto(shuffled(strings)));
+// Serial numbers, positive and with no leading zero byte, as zelk_integer
+// records over one array of them all, as dercmp::integer owning values and
+// as std::string, each of the two last with its bytes on the heap.
+void register_sets(size_t count) {
+  bench::Rng rng(0x4a5b);
+  auto &stored = *new std::vector<uint8_t>(20 * count);
+  for (uint8_t &b : stored) b = static_cast<uint8_t>(rng.next());
+  for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
+  auto &copy = *new std::vector<uint8_t>(stored);
+  bool full = count >= 100000;
+  using dercmp::equal_to, dercmp::hash;
+  register_set<std::unordered_set<zelk_integer, hash, equal_to>>(
+      "ours", stored, copy,
+      [](uint8_t *p) {
+        return zelk_integer{20, p, 0};
+      },
+      full);
+  register_set<std::unordered_set<dercmp::integer, hash, equal_to>>(
+      "owned", stored, copy,
+      [](uint8_t *p) { return *dercmp::integer::from(p, 20); }, full);
+  register_set<std::unordered_set<std::string>>(
+      "string", stored, copy,
+      [](uint8_t *p) { return std::string(reinterpret_cast<char *>(p), 20); },
+      full);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  // DERCMP_BENCH_COUNT shrinks the sort and map workloads for a smoke run.
-  const char *env = getenv("DERCMP_BENCH_COUNT");
-  size_t count = env ? strtoul(env, nullptr, 10) : 1000000;
-  g_full_size = count >= 100000;
 #define REGISTER(name, Rec, Elem, ours, floor, kind, peer_type) \
-  register_counted<Rec, Elem, ours, floor>(name, Kind::kind, peer_type);
+  register_counted<Rec, Elem, ours>(name, Kind::kind, peer_type);
   BENCH_COMPARATORS(REGISTER)
 #undef REGISTER
-  if (count > 0) {
-    register_sorts(count);
-    register_maps(count);
-  }
+  // DERCMP_BENCH_COUNT shrinks the hash sets for a smoke run.
+  const char *env = getenv("DERCMP_BENCH_COUNT");
+  register_sets(env ? strtoul(env, nullptr, 10) : 1000000);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,25 +1,19 @@
 /* SPDX-License-Identifier: MIT */
-// cases.h: the data that the benchmarks and the instruction counter compare.
-//
-// Everything here is built before any measurement starts and is the same on
-// every run: the generators are seeded constants, so two runs, two machines
-// and the two programs that include this header see identical bytes.
+// cases.h: the comparator calls that the timed benchmark and the instruction
+// counter both make, built before any measurement from seeded generators, so
+// that every run, on every machine, sees the same bytes.
 #ifndef DERCMP_BENCH_CASES_H
 #define DERCMP_BENCH_CASES_H
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "der_cmp.hpp"
 #include "floor.h"
 
-// The eight comparators, each as X(name, record, element, ours, floor,
-// kind of data, OpenSSL type), so that the benchmark and the instruction
-// driver range over the same list. The last column is for the benchmark,
-// which includes OpenSSL.
+// The eight comparators as X(name, record, element, ours, floor, kind of
+// data, OpenSSL type); the last column is the benchmark's, for the peer.
 #define BENCH_COMPARATORS(X)                                                   \
   X("octet", zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,            \
     floor_octet_string_cmp, kPlain, V_ASN1_OCTET_STRING)                       \
@@ -40,8 +34,8 @@
 
 namespace bench {
 
-// splitmix64: small, fast and defined by its code alone, unlike the
-// standard distributions, whose output differs between libraries.
+// splitmix64: small and defined by its code alone, unlike the standard
+// distributions, whose output differs between libraries.
 struct Rng {
   uint64_t s;
   explicit Rng(uint64_t seed) : s(seed) {}
@@ -126,129 +120,6 @@ Case<Rec, Elem> make_case(size_t n, Shape shape, Kind kind) {
   }
   return c;
 }
-
-// Object identifiers as certificates carry them: PKCS #1 and #9 under
-// 1.2.840.113549, ANSI X9.62 under 1.2.840.10045, X.500 attribute types and
-// certificate extensions under 2.5.4 and 2.5.29, PKIX under 1.3.6.1.5.5.7,
-// CA/Browser Forum policies under 2.23.140, and, for most of them, private
-// enterprise arcs under 1.3.6.1.4.1 with a few levels below the enterprise.
-struct OidSet {
-  std::vector<uint32_t> arcs;
-  std::vector<zelk_oid> oids;
-  std::vector<std::string> dotted;
-};
-
-inline OidSet make_oids(size_t count, uint64_t seed) {
-  Rng rng(seed);
-  OidSet set;
-  std::vector<size_t> start;
-  std::vector<uint32_t> one;
-  for (size_t i = 0; i < count; ++i) {
-    one.clear();
-    uint32_t pick = rng.below(100);
-    if (pick < 10) {
-      one = {1, 2, 840, 113549, 1, rng.below(2) ? 1u : 9u, 1 + rng.below(25)};
-    } else if (pick < 15) {
-      one = {1, 2, 840, 10045, 2 + rng.below(3), 1 + rng.below(3)};
-      if (rng.below(2)) one.push_back(1 + rng.below(7));
-    } else if (pick < 25) {
-      one = {2, 5, 4, rng.below(98)};
-    } else if (pick < 32) {
-      one = {2, 5, 29, 14 + rng.below(24)};
-    } else if (pick < 40) {
-      one = {1, 3, 6, 1, 5, 5, 7, rng.below(2) ? 1u : 48u, 1 + rng.below(12)};
-    } else if (pick < 45) {
-      one = {2, 23, 140, 1, 1 + rng.below(3)};
-      if (rng.below(2)) one.push_back(1 + rng.below(3));
-    } else {
-      // Enterprise numbers cluster low (the big vendors registered early),
-      // so draw from a range that grows with a second draw.
-      uint32_t pen = 1 + rng.below(rng.below(2) ? 1000 : 65000);
-      one = {1, 3, 6, 1, 4, 1, pen};
-      uint32_t depth = 1 + rng.below(5);
-      for (uint32_t d = 0; d < depth; ++d) {
-        one.push_back(rng.below(4) == 0 ? rng.below(100000) : rng.below(20));
-      }
-    }
-    start.push_back(set.arcs.size());
-    set.arcs.insert(set.arcs.end(), one.begin(), one.end());
-    std::string s;
-    for (size_t k = 0; k < one.size(); ++k) {
-      if (k) s += '.';
-      s += std::to_string(one[k]);
-    }
-    set.dotted.push_back(std::move(s));
-  }
-  start.push_back(set.arcs.size());
-  for (size_t i = 0; i < count; ++i) {
-    zelk_oid o;
-    o.length = static_cast<uint32_t>(start[i + 1] - start[i]);
-    o.data = set.arcs.data() + start[i];
-    set.oids.push_back(o);
-  }
-  return set;
-}
-
-// Certificate serial numbers: positive, 8 to 20 bytes of magnitude with no
-// leading zero byte. Most CAs now issue 16 or 20 random bytes; older and
-// private CAs issue 8 to 15, and a quarter of the values come from CAs that
-// count up under a fixed prefix, so they share their first five bytes.
-// With `fixed` set, every value has that many bytes.
-struct SerialSet {
-  std::vector<uint8_t> bytes;
-  std::vector<zelk_integer> ints;
-};
-
-inline SerialSet make_serials(size_t count, uint64_t seed, size_t fixed = 0) {
-  Rng rng(seed);
-  SerialSet set;
-  std::vector<size_t> start, len;
-  static const uint8_t kPrefix[4][5] = {{0x03, 0xa1, 0x5c, 0x00, 0x1e},
-                                        {0x4b, 0x00, 0x00, 0x00, 0x07},
-                                        {0x11, 0x21, 0x3f, 0x4e, 0x02},
-                                        {0x6e, 0x8d, 0x40, 0x19, 0x00}};
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t pick = rng.below(100);
-    size_t n = fixed       ? fixed
-               : pick < 35 ? 16
-               : pick < 70 ? 19 + rng.below(2)
-                           : 8 + rng.below(8);
-    start.push_back(set.bytes.size());
-    len.push_back(n);
-    size_t first = set.bytes.size();
-    for (size_t k = 0; k < n; ++k) {
-      set.bytes.push_back(static_cast<uint8_t>(rng.next()));
-    }
-    if (rng.below(4) == 0) {
-      memcpy(&set.bytes[first], kPrefix[rng.below(4)], 5);
-    }
-    if (set.bytes[first] == 0) set.bytes[first] = 1;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    zelk_integer z;
-    z.length = static_cast<uint32_t>(len[i]);
-    z.data = set.bytes.data() + start[i];
-    z.negative = 0;
-    set.ints.push_back(z);
-  }
-  return set;
-}
-
-// The sort workloads, shared by the timed benchmark and the instruction
-// count so that both sort the same values with the same predicates.
-constexpr uint64_t kOidSortSeed = 0x01d5;
-constexpr uint64_t kSerialSortSeed = 0x5e71;
-
-// Ours sorts with dercmp::less; the floor with this, which calls it the same
-// way: directly, not through a function pointer.
-struct FloorLess {
-  bool operator()(const zelk_oid &x, const zelk_oid &y) const {
-    return floor_oid_cmp(&x, &y) < 0;
-  }
-  bool operator()(const zelk_integer &x, const zelk_integer &y) const {
-    return floor_integer_cmp(&x, &y) < 0;
-  }
-};
 
 }  // namespace bench
 

@@ -1,53 +1,58 @@
 // SPDX-License-Identifier: MIT
 // floor.cpp: one function per comparator (see floor.h).
 //
-// Each body is written out in full rather than shared through helpers, so
-// that what is measured is visibly the count check and one memcmp. The only
-// extra is the zero-length test in front of memcmp: an empty value may have
-// a null data pointer, which memcmp does not accept even for a zero count.
+// Each is the count check and one memcmp, and only what the contract adds:
+// the count difference saturates (a plain 32-bit subtraction has the wrong
+// sign for counts 2^31 or more apart), and memcmp is skipped at a zero
+// count, since an empty value may have a null data pointer.
 
 #include "floor.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
+
+// Left count minus right count, saturated at INT_MAX or -INT_MAX: the
+// library's rule and its code, since no shorter code gives those results.
+static int count_diff(uint32_t l, uint32_t r) {
+  if ((l | r) <= INT_MAX) return static_cast<int>(l) - static_cast<int>(r);
+  if (l > r) return l - r > INT_MAX ? INT_MAX : static_cast<int>(l - r);
+  return r - l > INT_MAX ? -INT_MAX : -static_cast<int>(r - l);
+}
+
+template <class Rec>
+static int counted(const Rec *a, const Rec *b) {
+  if (a->length != b->length) return count_diff(a->length, b->length);
+  size_t n = size_t{a->length} * sizeof *a->data;
+  return n == 0 ? 0 : memcmp(a->data, b->data, n);
+}
 
 extern "C" {
 
 int floor_octet_string_cmp(const zelk_octet_string *a,
                            const zelk_octet_string *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
+  return counted(a, b);
 }
-
 int floor_printable_string_cmp(const zelk_printable_string *a,
                                const zelk_printable_string *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
+  return counted(a, b);
 }
-
 int floor_ia5_string_cmp(const zelk_ia5_string *a, const zelk_ia5_string *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
+  return counted(a, b);
 }
-
 int floor_oid_cmp(const zelk_oid *a, const zelk_oid *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, size_t{a->length} * 4);
+  return counted(a, b);
 }
-
 int floor_bmp_string_cmp(const zelk_bmp_string *a, const zelk_bmp_string *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, size_t{a->length} * 2);
+  return counted(a, b);
 }
-
 int floor_universal_string_cmp(const zelk_universal_string *a,
                                const zelk_universal_string *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, size_t{a->length} * 4);
+  return counted(a, b);
 }
 
 int floor_bit_string_cmp(const zelk_bit_string *a, const zelk_bit_string *b) {
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
+  if (a->length != b->length) return count_diff(a->length, b->length);
   size_t whole = a->length >> 3;
   int r = whole == 0 ? 0 : memcmp(a->data, b->data, whole);
   unsigned k = a->length & 7;
@@ -58,8 +63,7 @@ int floor_bit_string_cmp(const zelk_bit_string *a, const zelk_bit_string *b) {
 
 int floor_integer_cmp(const zelk_integer *a, const zelk_integer *b) {
   if (a->negative != b->negative) return b->negative - a->negative;
-  if (a->length != b->length) return static_cast<int>(a->length - b->length);
-  return a->length == 0 ? 0 : memcmp(a->data, b->data, a->length);
+  return counted(a, b);
 }
 
 }  // extern "C"

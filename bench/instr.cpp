@@ -1,148 +1,291 @@
 // SPDX-License-Identifier: MIT
-// instr.cpp: drives the comparators, their floor and the hash for callgrind.
+// instr.cpp: the calls whose instructions callgrind counts exactly.
 //
-// Per call: each function runs N and then 2N times on the same prepared
-// values, and callgrind dumps its counters after each batch under the name
-// "group/variant/impl/count/calls". Run under valgrind --tool=callgrind with
-// --toggle-collect on der_*, floor_* and hash_*, only the instructions inside
-// those functions (and what they call) count; the difference between the two
-// batches over N is one call with no set-up or loop in it. report.py does
-// that. Outside valgrind the requests do nothing and the program just runs.
+// Run under valgrind --tool=callgrind with --toggle-collect on der_*,
+// floor_*, d2i_*, *hash_std* and *hash_ours*, only the instructions inside
+// those functions, and what they call, count: the library's, the floor's,
+// OpenSSL's decoders and two wrappers for the inline hashes. Each workload
+// runs N and then 2N times, dumped as "group/variant/impl/size/N"; report.py
+// takes the difference over N: one call, no set-up, no loop.
 //
-//   <type>/<shape>/ours|floor/<elements>   a comparator and its floor
-//   hash/<type>/ours|std/<bytes>           dercmp::hash, and
-//                                          std::hash<std::string_view> on
-//                                          the bytes the record occupies
-//
-// With the arguments "sort N" it instead sorts N generated OIDs and N serial
-// numbers once with each predicate, dumped as sort/<workload>/ours|floor/N;
-// run that without --toggle-collect, so the sort's own code counts too.
+//   <type>/<shape>/ours|floor/<elements>    a comparator and its floor
+//   hash/<type>/ours|std/<bytes>            dercmp::hash, and std::hash on
+//                                           the bytes the record occupies
+//   decode/<type>/ours|peer/<element bytes> der_zelk_tlv_read and the
+//                                           decoder, or OpenSSL's d2i
+//   linear/<oid|bmp>/decode|encode/<bytes>  1 MiB of content
 
+#include <openssl/asn1.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "cases.h"
+#include "der_codec.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
-#define WRAPPER extern "C" __attribute__((noinline, noipa))
+#define MEASURED __attribute__((noinline, noipa))
 #else
-#define WRAPPER extern "C" __attribute__((noinline))
+#define MEASURED __attribute__((noinline))
 #endif
 
-// The hash wrappers: one call each, the same shape on both sides.
-WRAPPER size_t hash_std(const void *p, size_t n) {
-  return std::hash<std::string_view>()(
-      std::string_view(static_cast<const char *>(p), n));
+template <class Rec>
+MEASURED size_t hash_ours(const Rec &v) {
+  return dercmp::hash()(v);
 }
-WRAPPER size_t hash_ours_octet(const zelk_octet_string *v) {
-  return dercmp::hash()(*v);
-}
-WRAPPER size_t hash_ours_oid(const zelk_oid *v) { return dercmp::hash()(*v); }
-WRAPPER size_t hash_ours_bmp(const zelk_bmp_string *v) {
-  return dercmp::hash()(*v);
-}
-WRAPPER size_t hash_ours_universal(const zelk_universal_string *v) {
-  return dercmp::hash()(*v);
-}
-WRAPPER size_t hash_ours_bit(const zelk_bit_string *v) {
-  return dercmp::hash()(*v);
-}
-WRAPPER size_t hash_ours_integer(const zelk_integer *v) {
-  return dercmp::hash()(*v);
+MEASURED size_t hash_std(std::string_view v) {
+  return std::hash<std::string_view>()(v);
 }
 
 namespace {
 
 using bench::Kind;
 using bench::Shape;
+using Bytes = std::vector<uint8_t>;
 
-constexpr int kCalls = 16;
 volatile size_t g_sink;
+const auto kSink = [](auto r) { g_sink = static_cast<size_t>(r); };
 
-template <class Call>
-void batch(const std::string &label, Call call) {
-  for (int calls : {kCalls, 2 * kCalls}) {
-    g_sink = static_cast<size_t>(call());  // resolves lazy bindings first
+// The first call binds lazily resolved symbols and is not counted; `keep`
+// checks or sinks every result, outside the count.
+template <class Call, class Keep = decltype(kSink)>
+void batch(const std::string &label, const Call &call, const Keep &keep = kSink,
+           int n = 16) {
+  keep(call());
+  for (int calls : {n, 2 * n}) {
     CALLGRIND_ZERO_STATS;
-    for (int i = 0; i < calls; ++i) g_sink = static_cast<size_t>(call());
+    for (int i = 0; i < calls; ++i) keep(call());
     std::string dump = label + "/" + std::to_string(calls);
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
   }
 }
 
+// The names of a workload's dumps, but for the implementation.
+auto label(const std::string &group, size_t size) {
+  return [=](const char *impl) {
+    return group + "/" + impl + "/" + std::to_string(size);
+  };
+}
+
+void fail(const std::string &what) {
+  fprintf(stderr, "instr: %s\n", what.c_str());
+  exit(1);
+}
+
 template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
           int (*Floor)(const Rec *, const Rec *)>
-void drive(const char *type, Kind kind) {
+void comparator(const std::string &type, Kind kind) {
   for (size_t n : bench::sizes_for(kind == Kind::kBits ? 1 : sizeof(Elem))) {
     for (Shape s : bench::kShapes) {
       auto c = bench::make_case<Rec, Elem>(n, s, kind);
-      std::string base = std::string(type) + "/" + bench::shape_name(s) + "/";
-      std::string count = "/" + std::to_string(n);
-      batch(base + "ours" + count, [&] { return Ours(&c.a, &c.b); });
-      batch(base + "floor" + count, [&] { return Floor(&c.a, &c.b); });
+      auto at = label(type + "/" + bench::shape_name(s), n);
+      batch(at("ours"), [&] { return Ours(&c.a, &c.b); });
+      batch(at("floor"), [&] { return Floor(&c.a, &c.b); });
     }
   }
 }
 
-// dercmp::hash against std::hash on the bytes of a record of `bytes` bytes
-// (a bit string holds all but the three low bits of its final byte, so its
-// partial-byte step runs; an integer's sign flag is always folded in).
+// dercmp::hash against std::hash on the same bytes.
 template <class Rec, class Elem>
-void drive_hash(const char *type, Kind kind, size_t (*ours)(const Rec *)) {
-  for (size_t bytes : {20, 1024, 65536}) {
+void hash(const std::string &type, Kind kind) {
+  for (size_t bytes : {size_t{20}, size_t{1024}, size_t{65536}}) {
     auto c =
         bench::make_case<Rec, Elem>(bytes / sizeof(Elem), Shape::kEqual, kind);
-    const void *p = c.a.data;
-    std::string base = std::string("hash/") + type + "/";
-    std::string count = "/" + std::to_string(bytes);
-    batch(base + "ours" + count, [&] { return ours(&c.a); });
-    batch(base + "std" + count, [&] { return hash_std(p, bytes); });
+    std::string_view view(reinterpret_cast<const char *>(c.a.data), bytes);
+    auto at = label("hash/" + type, bytes);
+    batch(at("ours"), [&] { return hash_ours(c.a); });
+    batch(at("std"), [&] { return hash_std(view); });
   }
 }
 
-template <class T, class Less>
-void sort_once(const std::string &label, const std::vector<T> &input,
-               Less less) {
-  std::vector<T> work = input;
-  CALLGRIND_ZERO_STATS;
-  std::sort(work.begin(), work.end(), less);
-  CALLGRIND_DUMP_STATS_AT(label.c_str());
-  g_sink = work[0].length;
+template <class Rec, class Elem>
+using Decoder = ptrdiff_t (*)(Rec *, Elem *, size_t, const uint8_t *, size_t,
+                              der_zelk_error *);
+
+// One whole element, as OpenSSL's d2i takes it: ours reads the header and
+// decodes the content into a buffer that holds it; OpenSSL allocates an
+// object, freed outside the count.
+template <class Rec, class Elem, Decoder<Rec, Elem> Decode, class Peer,
+          Peer *(*D2i)(Peer **, const unsigned char **, long),
+          void (*Free)(Peer *)>
+void element(const std::string &type, uint32_t tag, const Bytes &content) {
+  Bytes der(8);
+  der.resize(static_cast<size_t>(der_zelk_tlv_write_header(
+      der.data(), der.size(), 0, 0, tag, content.size())));
+  der.insert(der.end(), content.begin(), content.end());
+  Rec out;
+  std::vector<Elem> buf(der.size());
+  auto at = label("decode/" + type, der.size());
+  auto ours = [&] {
+    der_zelk_tlv tlv;
+    ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
+    return n < 0 ? n
+                 : Decode(&out, buf.data(), buf.size(), tlv.content, tlv.length,
+                          nullptr);
+  };
+  auto peer = [&] {
+    const unsigned char *p = der.data();
+    return D2i(nullptr, &p, static_cast<long>(der.size()));
+  };
+  batch(at("ours"), ours, [&](ptrdiff_t got) {
+    if (got < 0) fail(at("ours"));
+  });
+  batch(at("peer"), peer,
+        [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
+}
+
+// 1 MiB of content decoded, and the record encoded back, which must give
+// the content again: once into arrays as large as any such input can need
+// (an element per byte and one more; five bytes per element), which the
+// codec fills in one pass, and once into arrays of exactly the size that
+// the size query gives, for which it counts first.
+template <class Rec, class Elem, Decoder<Rec, Elem> Decode,
+          ptrdiff_t (*Encode)(uint8_t *, size_t, const Rec *, der_zelk_error *)>
+void linear(const std::string &type, const Bytes &content) {
+  size_t len = content.size();
+  auto n = static_cast<size_t>(
+      Decode(nullptr, nullptr, 0, content.data(), len, nullptr));
+  auto at = label("linear/" + type, len);
+  for (size_t most : {size_t{1}, size_t{0}}) {
+    std::vector<Elem> buf(most ? len + 1 : n);
+    Bytes back(most ? 5 * n : len);
+    Rec rec;
+    std::string exact = most ? "" : "-exact";
+    batch(
+        at(("decode" + exact).c_str()),
+        [&] {
+          return Decode(&rec, buf.data(), buf.size(), content.data(), len,
+                        nullptr);
+        },
+        [&](ptrdiff_t got) {
+          if (got != static_cast<ptrdiff_t>(n)) fail(at("decode"));
+        },
+        1);
+    batch(
+        at(("encode" + exact).c_str()),
+        [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
+        [&](ptrdiff_t got) {
+          if (got != static_cast<ptrdiff_t>(len) ||
+              !std::equal(content.begin(), content.end(), back.begin())) {
+            fail(at("encode"));
+          }
+        },
+        1);
+  }
+}
+
+// Object identifiers as certificates carry them, one after another, until
+// their arcs take `bytes` or more: PKCS #1 and #9, X9.62 curves, X.500
+// attribute types and extensions, PKIX, CA/Browser Forum policies and, for
+// most, private enterprise arcs a few levels deep.
+Bytes oid_content(size_t bytes) {
+  bench::Rng rng(0x01d5);
+  std::vector<uint32_t> arcs;
+  for (size_t size = 0, from = 0; size < bytes; from = arcs.size()) {
+    uint32_t pick = rng.below(100);
+    if (pick < 15) {
+      arcs.insert(arcs.end(), {1, 2, 840, pick < 10 ? 113549u : 10045u, 1,
+                               1 + 8 * rng.below(2), 1 + rng.below(25)});
+    } else if (pick < 32) {
+      arcs.insert(arcs.end(), {2, 5, 4 + 25 * rng.below(2), rng.below(98)});
+    } else if (pick < 40) {
+      arcs.insert(arcs.end(), {1, 3, 6, 1, 5, 5, 7, 1 + 47 * rng.below(2),
+                               1 + rng.below(12)});
+    } else if (pick < 45) {
+      arcs.insert(arcs.end(), {2, 23, 140, 1, 1 + rng.below(3)});
+    } else {
+      arcs.insert(arcs.end(), {1, 3, 6, 1, 4, 1, 1 + rng.below(65000)});
+      for (uint32_t d = 1 + rng.below(5); d > 0; --d) {
+        arcs.push_back(rng.below(4) == 0 ? rng.below(100000) : rng.below(20));
+      }
+    }
+    for (size_t i = from; i < arcs.size(); ++i) {  // a byte per 7 bits
+      for (uint32_t a = arcs[i]; a >= 0x80; a >>= 7) ++size;
+      ++size;
+    }
+  }
+  zelk_oid v = {static_cast<uint32_t>(arcs.size()), arcs.data()};
+  Bytes out(static_cast<size_t>(der_zelk_oid_encode(nullptr, 0, &v, nullptr)));
+  der_zelk_oid_encode(out.data(), out.size(), &v, nullptr);
+  return out;
+}
+
+// `n` big-endian characters of Unit's width, none a surrogate, mixed as
+// names mix them: mostly ASCII, then Latin, Cyrillic and CJK.
+template <class Unit>
+Bytes text(size_t n, uint64_t seed) {
+  bench::Rng rng(seed);
+  Bytes out;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t pick = rng.below(100);
+    uint32_t c = pick < 60   ? 0x20 + rng.below(0x5f)
+                 : pick < 80 ? 0xa0 + rng.below(0xe0)
+                 : pick < 90 ? 0x410 + rng.below(0x40)
+                             : 0x4e00 + rng.below(0x5200);
+    for (size_t k = sizeof(Unit); k-- > 0;) {
+      out.push_back(static_cast<uint8_t>(c >> (8 * k)));
+    }
+  }
+  return out;
+}
+
+Bytes random_bytes(size_t n, uint64_t seed, uint8_t first_or) {
+  bench::Rng rng(seed);
+  Bytes out(n);
+  for (uint8_t &b : out) b = static_cast<uint8_t>(rng.next());
+  out[0] = static_cast<uint8_t>(out[0] | first_or);
+  return out;
+}
+
+Bytes cat(Bytes a, const Bytes &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "sort") == 0) {
-    size_t n = strtoul(argv[2], nullptr, 10);
-    bench::OidSet oids = bench::make_oids(n, bench::kOidSortSeed);
-    bench::SerialSet serials = bench::make_serials(n, bench::kSerialSortSeed);
-    std::string count = "/" + std::to_string(n);
-    sort_once("sort/oid/ours" + count, oids.oids, dercmp::less());
-    sort_once("sort/oid/floor" + count, oids.oids, bench::FloorLess());
-    sort_once("sort/serial/ours" + count, serials.ints, dercmp::less());
-    sort_once("sort/serial/floor" + count, serials.ints, bench::FloorLess());
-    return 0;
-  }
-#define DRIVE(name, Rec, Elem, ours, floor, kind, peer_type) \
-  drive<Rec, Elem, ours, floor>(name, Kind::kind);
-  BENCH_COMPARATORS(DRIVE)
-#undef DRIVE
+int main() {
+#define COMPARATOR(name, Rec, Elem, ours, floor, kind, peer_type) \
+  comparator<Rec, Elem, ours, floor>(name, Kind::kind);           \
+  hash<Rec, Elem>(name, Kind::kind);
+  BENCH_COMPARATORS(COMPARATOR)
 
-  drive_hash<zelk_octet_string, uint8_t>("octet", Kind::kPlain,
-                                         hash_ours_octet);
-  drive_hash<zelk_oid, uint32_t>("oid", Kind::kOid, hash_ours_oid);
-  drive_hash<zelk_bmp_string, uint16_t>("bmp", Kind::kPlain, hash_ours_bmp);
-  drive_hash<zelk_universal_string, uint32_t>("universal", Kind::kPlain,
-                                              hash_ours_universal);
-  drive_hash<zelk_bit_string, uint8_t>("bit", Kind::kBits, hash_ours_bit);
-  drive_hash<zelk_integer, uint8_t>("integer", Kind::kInteger,
-                                    hash_ours_integer);
+  // Elements as a certificate holds them: a 20-byte serial number, the OID
+  // of sha256WithRSAEncryption, an RSA-2048 public key (270 bytes after the
+  // unused-bit count), a name, a key identifier, a URL, names again.
+  Bytes serial = random_bytes(20, 0x5e71, 0x10);
+  serial[0] &= 0x7f;
+  Bytes key =
+      cat(cat({0x00, 0x30, 0x82, 0x01, 0x0a, 0x02, 0x82, 0x01, 0x01, 0x00},
+              random_bytes(256, 0x25a, 0x80)),
+          {0x02, 0x03, 0x01, 0x00, 0x01});
+  std::string name = "Baltimore CyberTrust Root 2025";
+  std::string url = "https://crl.example.com/ca.crl";
+#define ELEMENT(type, rec, Elem, Peer, tag, content)                   \
+  element<zelk_##rec, Elem, der_zelk_##rec##_decode, Peer, d2i_##Peer, \
+          Peer##_free>(type, DER_ZELK_TAG_##tag, content);
+  ELEMENT("integer", integer, uint8_t, ASN1_INTEGER, INTEGER, serial)
+  ELEMENT("oid", oid, uint32_t, ASN1_OBJECT, OID,
+          Bytes({0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x0b}))
+  ELEMENT("bit", bit_string, uint8_t, ASN1_BIT_STRING, BIT_STRING, key)
+  ELEMENT("printable", printable_string, uint8_t, ASN1_PRINTABLESTRING,
+          PRINTABLE_STRING, Bytes(name.begin(), name.end()))
+  ELEMENT("octet", octet_string, uint8_t, ASN1_OCTET_STRING, OCTET_STRING,
+          random_bytes(20, 0x5c1, 0))
+  ELEMENT("ia5", ia5_string, uint8_t, ASN1_IA5STRING, IA5_STRING,
+          Bytes(url.begin(), url.end()))
+  ELEMENT("bmp", bmp_string, uint16_t, ASN1_BMPSTRING, BMP_STRING,
+          text<uint16_t>(15, 0xb3b))
+  ELEMENT("universal", universal_string, uint32_t, ASN1_UNIVERSALSTRING,
+          UNIVERSAL_STRING, text<uint32_t>(8, 0x0c5))
+
+  linear<zelk_oid, uint32_t, der_zelk_oid_decode, der_zelk_oid_encode>(
+      "oid", oid_content(1 << 20));
+  linear<zelk_bmp_string, uint16_t, der_zelk_bmp_string_decode,
+         der_zelk_bmp_string_encode>("bmp", text<uint16_t>(1 << 19, 0xb3b));
   return 0;
 }

@@ -1,22 +1,23 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Checks the instruction targets; writes the benchmark tables and the plot.
+"""Checks the instruction targets; writes the targets, the tables and the plot.
 
 usage: report.py RESULTS_DIR BUILD_DIR [--docs DOCS_DIR]
 
 RESULTS_DIR holds what bench/run.sh put there: bench.json, run.txt and the
-callgrind dumps callgrind/cg.out.* (per call) and callgrind/sort.out.*. Writes
-performance.md and ns-per-call.svg there; with --docs also into
-DOCS_DIR/performance.md (between its bench markers) and DOCS_DIR. Exits 1
-when an instruction target or the PLT check fails or a benchmark is missing.
-Timing is reported, never judged: it depends on the load, instructions not.
+callgrind dumps callgrind/cg.out.*. Writes performance.md and ns-per-call.svg
+there; with --docs also into DOCS_DIR/performance.md (between its bench
+markers) and DOCS_DIR. Exits 1 when an instruction target or the PLT check
+fails or a benchmark is missing. Timing is reported, never judged: it
+depends on the load, instructions do not.
 """
 import glob, json, math, os, platform, re, statistics, subprocess, sys
 
 TYPES = "octet printable ia5 oid bmp universal bit integer".split()
 SHAPES = "lastdiff equal countdiff".split()
-IMPLS = {"ours": "#d62728", "floor": "#1f77b4", "memcmp": "#7f7f7f",
-         "peer": "#2ca02c"}
+ELEM = {"oid": 4, "bmp": 2, "universal": 4}  # bytes per element, else 1
+IMPLS = {"ours": "#d62728", "memcmp": "#7f7f7f", "peer": "#2ca02c"}
+KEYS = {"ours": "zelk_integer", "owned": "dercmp::integer"}  # the hash sets' keys
 PANELS = ["octet/lastdiff", "octet/equal", "oid/equal", "bmp/equal",
           "bit/lastdiff", "integer/lastdiff"]
 failed = []
@@ -29,60 +30,61 @@ def check(ok, what):
     return ok
 
 
-def dumps(pattern):
-    """{dump name: {event: count}} from callgrind's numbered dumps."""
-    out = {}
-    for path in glob.glob(pattern):
-        text = open(path).read()
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def table(head, rows, text=1):
+    """A Markdown table whose first `text` columns are left-aligned."""
+    return (["| " + " | ".join(head) + " |",
+             "|" + "|".join("---" if i < text else "---:" for i in range(len(head))) + "|"]
+            + ["| " + " | ".join(map(str, r)) + " |" for r in rows] + [""])
+
+
+def counts(results):
+    """{(group, variant, impl, size): instructions of one call}: the 2N
+    batch less the N batch, over N."""
+    raw = {}
+    for path in glob.glob(os.path.join(results, "callgrind", "cg.out.*")):
+        text = open(path, encoding="latin-1").read()
         name = re.search(r"^desc: Trigger: Client Request: (.*)$", text, re.M)
-        events = re.search(r"^events: (.*)$", text, re.M).group(1).split()
-        total = re.search(r"^summary: (.*)$", text, re.M).group(1).split()
         if name:
-            out[name.group(1)] = dict(zip(events, map(int, total)))
-    return out
+            g, v, impl, size, calls = name.group(1).split("/")
+            raw.setdefault((g, v, impl, int(size)), {})[int(calls)] = int(
+                re.search(r"^summary: (\d+)", text, re.M).group(1))
+    per = {}
+    for key, c in raw.items():
+        n = min(c)
+        per[key] = (c[2 * n] - c[n]) // n
+        check(c[n] == per[key] * n, "%s/%s/%s/%d: not linear in the calls" % key)
+    return per
 
 
-def instructions(results):
-    """Per call: the 2N batch less the N batch, over N. Returns
-    {(group, variant, count): {impl: per call}} and the sorts."""
-    by = {}
-    for name, ev in dumps(os.path.join(results, "callgrind", "cg.out.*")).items():
-        g, v, impl, count, calls = name.split("/")
-        by.setdefault((g, v, int(count)), {}).setdefault(impl, {})[
-            int(calls)] = ev["Ir"]
-    calls = {}
-    for key, impls in by.items():
-        for impl, c in impls.items():
-            n = min(c)
-            one = (c[2 * n] - c[n]) // n
-            check(c[n] == one * n, "%s %s: not linear in the calls" % (key, impl))
-            calls.setdefault(key, {})[impl] = one
-    sorts = {}
-    for name, ev in dumps(os.path.join(results, "callgrind", "sort.out.*")).items():
-        _, w, impl, n = name.split("/")
-        sorts.setdefault("%s (%s values)" % (w, n), {})[impl] = ev
-    return calls, sorts
-
-
-def enforce(calls, sorts):
-    tally = {"comparators": [0, 0], "hash": [0, 0], "sorts": [0, 0]}
-    for (g, v, n), c in sorted(calls.items()):
-        kind, base = ("hash", "std") if g == "hash" else ("comparators", "floor")
-        a, b = (1.10, 8) if kind == "hash" else (1.05, 3)
-        c["limit"] = a * c[base] + b
-        c["ok"] = check(c["ours"] <= c["limit"], "%s/%s/%d: %d, over %.2f x %d "
-                        "+ %d" % (g, v, n, c["ours"], a, c[base], b))
-        tally[kind][0] += c["ok"]
-        tally[kind][1] += 1
-    for k, s in sorted(sorts.items()):
-        s["ratio"] = s["ours"]["Ir"] / s["floor"]["Ir"]
-        tally["sorts"][0] += check(s["ratio"] <= 1.05, "sort %s: %.3f of the "
-                                   "floor" % (k, s["ratio"]))
-        tally["sorts"][1] += 1
-    check(tally["hash"][1] == 18 and tally["sorts"][1] == 2 and
-          tally["comparators"][1] == 210, "callgrind dumps missing")
+def enforce(per):
+    """The instruction rows, each (type, variant, size, ours, base, met),
+    by group."""
+    rules = {  # group: (ours, base, limit, words)
+        "cmp": ("ours", "floor", lambda o, b, n: o <= b + 1, "over floor + 1"),
+        "hash": ("ours", "std", lambda o, b, n: o <= 1.10 * b + 8, "over 1.10 x std + 8"),
+        "decode": ("ours", "peer", lambda o, b, n: 5 * o <= b, "over 1/5 of OpenSSL"),
+        "linear": ("decode", "encode", lambda o, b, n: max(o, b) <= 8 * n, "over 8 per byte"),
+    }
+    rows = {g: [] for g in rules}
+    for (g, v, impl, n), ours in per.items():
+        group = "cmp" if g in TYPES else g
+        mine, other, ok, words = rules[group]
+        if impl == mine:
+            base = per[(g, v, other, n)]
+            extra = (per[(g, v, "decode-exact", n)], per[(g, v, "encode-exact", n)]
+                     ) if group == "linear" else ()
+            rows[group].append(((g, v) if group == "cmp" else (v, "")) + (n, ours, base) + extra + (
+                check(ok(ours, base, n), "%s/%s/%d: %d and %d, %s" % (g, v, n, ours, base, words)),))
+    for r in rows.values():
+        r.sort(key=lambda x: (TYPES.index(x[0]), SHAPES.index(x[1]) if x[1] else 0, x[2]))
+    check([len(rows[g]) for g in rules] == [210, 24, 8, 2], "callgrind dumps missing")
     print("instruction targets met: " + ", ".join(
-        "%s %d of %d" % (k, *v) for k, v in tally.items()))
+        "%s %d of %d" % (g, sum(x[-1] for x in r), len(r)) for g, r in rows.items()))
+    return rows
 
 
 def plt_check(build):
@@ -100,138 +102,131 @@ def plt_check(build):
 
 
 def timings(results):
-    doc = json.load(open(os.path.join(results, "bench.json")))
-    med, cvs = {}, []
+    """Median CPU times in ns by name; the per-call ones also as
+    {type/shape/impl: {count: ns}}; the coefficients of variation."""
+    ns, cvs, series = {}, [], {}
     unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
-    for b in doc["benchmarks"]:
+    for b in json.load(open(os.path.join(results, "bench.json")))["benchmarks"]:
         name = b.get("run_name", b["name"]).split("/min_time:")[0]
         if b.get("aggregate_name") == "cv":
             cvs.append(b["cpu_time"])
         elif b.get("aggregate_name", "median") == "median":
-            b["ns"] = b["cpu_time"] * unit[b.get("time_unit", "ns")]
-            med[name] = b
-    kinds = {n.rsplit("/", 1)[0] if n.split("/")[0] in TYPES else n
-             for n in med}
-    want = ["%s/%s/%s" % (t, s, i) for t in TYPES for s in SHAPES
-            for i in IMPLS if (s, i) != ("countdiff", "memcmp")]
-    want += ["sort/%s/%s" % (w, i) for w in ["oid", "serial"]
-             for i in ["ours", "floor", "ours-ptr", "peer"]]
-    want += ["map/%s/%s" % (p, i) for p in ["build", "probe"]
-             for i in ["ours", "string"]]
+            ns[name] = b["cpu_time"] * unit[b.get("time_unit", "ns")]
+            p = name.split("/")
+            if p[0] in TYPES:
+                series.setdefault("/".join(p[:3]), {})[int(p[3])] = ns[name]
+    want = ["%s/%s/%s" % (t, s, i) for t in TYPES for s in SHAPES for i in IMPLS
+            if (s, i) != ("countdiff", "memcmp")]
+    want += ["set/%s/%s" % (p, i) for p in ["build", "probe"] for i in ["ours", "string"]]
     for w in want:
-        check(w in kinds, "benchmark missing: " + w)
-    print("benchmarks run: %d, covering %d of the %d kinds expected"
-          % (len(med), len(set(want) & kinds), len(want)))
-    series = {}
-    for name, b in med.items():
-        p = name.split("/")
-        if p[0] in TYPES:
-            series.setdefault("/".join(p[:3]), {})[int(p[3])] = b
-    return med, series, cvs
+        check(w in series or w in ns, "benchmark missing: " + w)
+    return ns, series, cvs
 
 
-def table(head, rows, text=1):
-    """A Markdown table whose first `text` columns are left-aligned."""
-    out = ["| " + " | ".join(head) + " |",
-           "|" + "|".join("---" if i < text else "---:" for i in range(len(head))) + "|"]
-    return out + ["| " + " | ".join(map(str, r)) + " |" for r in rows] + [""]
-
-
-def markdown(results, build, calls, sorts, med, series, cvs):
+def markdown(results, build, rows, ns, series, cvs):
     cache = open(os.path.join(build, "CMakeCache.txt")).read()
     flags = re.search(r"CMAKE_CXX_FLAGS_RELEASE:\w+=(.*)", cache).group(1)
     cxx = re.search(r"CMAKE_CXX_COMPILER:\w+=(.*)", cache).group(1)
     cpu = re.search(r"model name\s*: (.*)", open("/proc/cpuinfo").read())
-    w = ["Machine: %s, %d CPUs, Linux %s. Compiler: %s, `%s`, shared "
-         "libraries. %s" % (cpu.group(1) if cpu else platform.machine(),
-                            os.cpu_count(), platform.release(),
-                            subprocess.run([cxx, "--version"], capture_output=True,
-                                           text=True).stdout.splitlines()[0],
-                            flags, open(os.path.join(results, "run.txt")).read().strip()), ""]
-    w += ["Instructions per comparator call (ours / floor; target ours at most "
-          "1.05 x floor + 3) at 1 element, at 64 KiB, and at the size where "
-          "ours comes closest to its limit:", ""]
-    rows = []
+    version = subprocess.run([cxx, "--version"], capture_output=True, text=True).stdout
+    run = open(os.path.join(results, "run.txt")).read().strip()
+
+    # Timing, per call: ours against the peer at equal counts, and against
+    # memcmp on equal 64 KiB values (throughput, so memcmp's time over ours).
+    ratio = lambda t, s, impl, n: series["%s/%s/ours" % (t, s)][n] / series["%s/%s/%s" % (t, s, impl)][n]
+    per_call, at_equal, thr = [], [], []
     for t in TYPES:
         for s in SHAPES:
-            c = sorted((n, v) for (g, sh, n), v in calls.items() if (g, sh) == (t, s))
-            top = max(c, key=lambda x: x[1]["ours"] - x[1]["limit"])
-            f = lambda x: "%d / %d" % (x[1]["ours"], x[1]["floor"])
-            rows.append((t, s, f(c[0]), f(c[-1]), f(top) + " at %d" % top[0],
-                         "met" if all(v["ok"] for _, v in c) else "**missed**"))
-    w += table(["type", "shape", "1 elem", "64 KiB", "closest", "target"], rows, 2)
-    w += ["dercmp::hash against std::hash<std::string_view> on the bytes the "
-          "record occupies (target at most 1.10 x std + 8):", ""]
-    rows = [(v, n, c["ours"], c["std"], "%.1f" % c["limit"],
-             "met" if c["ok"] else "**missed**")
-            for (g, v, n), c in sorted(
-                (kv for kv in calls.items() if kv[0][0] == "hash"),
-                key=lambda kv: (TYPES.index(kv[0][1]), kv[0][2]))]
-    w += table(["type", "bytes", "ours", "std::hash", "limit", "target"], rows)
-    w += ["A whole std::sort, its own code included (target at most 1.05 x "
-          "the floor's instructions; mispredicted branches simulated):", ""]
-    rows = [(k, s["ours"]["Ir"], s["floor"]["Ir"], "%.3f" % s["ratio"],
-             s["ours"]["Bcm"], s["floor"]["Bcm"]) for k, s in sorted(sorts.items())]
-    w += table(["sort", "ours", "floor", "ours / floor", "mispredicted, ours",
-                "mispredicted, floor"], rows)
+            sizes = sorted(series["%s/%s/ours" % (t, s)])
+            peer = [(ratio(t, s, "peer", n), n) for n in sizes]
+            at_equal += [(x, "%s/%s/%d" % (t, s, n)) for x, n in peer if s != "countdiff"]
+            if s == "equal":
+                thr.append((1 / ratio(t, s, "memcmp", sizes[-1]), t))
+            per_call.append((t, s, "%.2f" % series["%s/%s/ours" % (t, s)][sizes[0]],
+                             "%.2f" % peer[0][0], "%.2f" % peer[-1][0], "%.2f (%d)" % max(peer),
+                             "%.2f" % ratio(t, s, "memcmp", sizes[-1]) if s != "countdiff" else ""))
+    slower = sorted((x for x in at_equal if x[0] > 1), reverse=True)
+    sets = [("%s %s" % (KEYS[k], p), ns["set/%s/%s" % (p, k)] / 1e6, ns["set/%s/string" % p] / 1e6)
+            for k in KEYS for p in ["build", "probe"] if "set/%s/%s" % (p, k) in ns]
 
-    def r(t, s, impl, n):
-        o, x = series.get("%s/%s/ours" % (t, s), {}), series.get("%s/%s/%s" % (t, s, impl), {})
-        return o[n]["ns"] / x[n]["ns"] if n in o and n in x else None
+    def stand(ok, met, of, what=""):
+        return ("met on all %d" % of if ok else "**missed** on %d of %d" % (of - met, of)) + what
 
-    w += ["Time per call, median CPU time (ours in ns; below 1 ours is faster):", ""]
-    rows, peer_miss, floor_r = [], [], []
+    def instr(group, what):
+        r = rows[group]
+        return stand(all(x[-1] for x in r), sum(x[-1] for x in r), len(r), what(r))
+
+    d = max(rows["decode"], key=lambda x: x[3] / x[4])
+    w = ["Machine: %s, %d CPUs, Linux %s. Compiler: %s, `%s`, shared libraries. %s" % (
+        cpu.group(1) if cpu else platform.machine(), os.cpu_count(), platform.release(),
+        version.splitlines()[0], flags, run), ""]
+    w += table(["target", "checked", "where it stands"], [
+        ("instructions per comparator call at most the floor's + 1", "CI, exact",
+         instr("cmp", lambda r: "; ours - floor from %+d to %+d" % (
+             min(x[3] - x[4] for x in r), max(x[3] - x[4] for x in r)))),
+        ("instructions per `dercmp::hash` call at most 1.10 x `std::hash` + 8", "CI, exact",
+         instr("hash", lambda r: "; ours - std from %+d to %+d" % (
+             min(x[3] - x[4] for x in r), max(x[3] - x[4] for x in r)))),
+        ("instructions to decode an element at most 1/5 of OpenSSL's `d2i_ASN1_*`", "CI, exact",
+         instr("decode", lambda r: "; highest %s, %.3f of OpenSSL's" % (d[0], d[3] / d[4]))),
+        ("instructions per byte of 1 MiB of content at most 8, to decode and to encode",
+         "CI, exact", instr("linear", lambda r: "; highest %.2f" % max(
+             max(x[3], x[4]) / x[2] for x in r))),
+        ("time per comparator call at most OpenSSL's at equal counts", "reported",
+         stand(not slower, len(at_equal) - len(slower), len(at_equal), "; slowest " + ", ".join(
+             "%s %.2f" % (n, x) for x, n in slower[:3]) if slower else "")),
+        ("equal 64 KiB values at 0.98 of `memcmp`'s throughput or better", "reported",
+         "%s: lowest %s %.3f" % (verdict(min(thr)[0] >= 0.98), min(thr)[1], min(thr)[0])),
+        ("hash set build and probe at most the `std::string` set's time", "reported",
+         "%s: %s" % (verdict(all(o <= s for _, o, s in sets)),
+                     ", ".join("%s %.3f" % (p, o / s) for p, o, s in sets))),
+    ], 3)
+    w += ["Instructions per comparator call, ours / floor, at 1 element and at "
+          "64 KiB, and where ours is furthest above the floor:", ""]
+    out = []
     for t in TYPES:
         for s in SHAPES:
-            ns = sorted(series["%s/%s/ours" % (t, s)])
-            fr = [r(t, s, "floor", n) for n in ns]
-            pr = [(r(t, s, "peer", n), n) for n in ns]
-            floor_r += fr
-            peer_miss += [(x, "%s/%s/%d" % (t, s, n)) for x, n in pr
-                          if s != "countdiff" and x > 1]
-            rows.append((t, s, "%.2f" % series["%s/%s/ours" % (t, s)][ns[0]]["ns"],
-                         "%.2f" % fr[0], "%.2f" % fr[-1], "%.2f" % max(fr),
-                         "%.2f" % pr[0][0], "%.2f" % pr[-1][0], "%.2f (%d)" % max(pr)))
-    w += table(["type", "shape", "ours, 1 elem", "/ floor, 1 elem",
-                "/ floor, 64 KiB", "/ floor, worst", "/ peer, 1 elem",
-                "/ peer, 64 KiB", "/ peer, worst (size)"], rows, 2)
-    thr = [(series[t + "/equal/ours"][max(series[t + "/equal/ours"])]["ns"] /
-            series[t + "/equal/memcmp"][max(series[t + "/equal/ours"])]["ns"], t)
-           for t in TYPES]
-    ms = lambda n: med[n]["ns"] / 1e6
-    w += ["Sizes are in elements (bytes for bit strings). Whole workloads, in "
-          "ms: std::sort of the array, and building or probing a "
-          "std::unordered_map of 20-byte serial numbers:", ""]
-    rows = [("sort " + k, "%.1f" % ms("sort/%s/ours" % k), "%.1f" % ms("sort/%s/floor" % k),
-             "%.3f" % (ms("sort/%s/ours" % k) / ms("sort/%s/floor" % k)),
-             "%.1f / %.1f = %.2f" % (ms("sort/%s/ours-ptr" % k), ms("sort/%s/peer" % k),
-                                    ms("sort/%s/ours-ptr" % k) / ms("sort/%s/peer" % k)))
-            for k in ["oid", "serial"]]
-    rows += [("map " + p, "%.1f" % ms("map/%s/ours" % p), "%.1f" % ms("map/%s/string" % p),
-              "%.3f" % (ms("map/%s/ours" % p) / ms("map/%s/string" % p)), "")
-             for p in ["build", "probe"]]
-    w += table(["workload", "ours", "floor (map: std::string)", "ratio",
-                "pointers: ours / peer"], rows)
-    peer_miss.sort(reverse=True)
-    sort_r = [(ms("sort/%s/ours" % k) / ms("sort/%s/floor" % k), k) for k in ["oid", "serial"]]
-    w += ["Timing targets (reported, never enforced):", "",
-          "- per call at most the peer's time at equal counts: " + (
-              "missed on %d workloads, worst %s" % (len(peer_miss), ", ".join(
-                  "%s %.2f" % (n, x) for x, n in peer_miss[:4])) if peer_miss else "met"),
-          "- equal 64 KiB at least 0.98 of memcmp's throughput: %s (lowest: %s %.3f)" % (
-              "met" if max(thr)[0] <= 1 / 0.98 else "missed", max(thr)[1], 1 / max(thr)[0]),
-          "- sorts within 5 %% of the floor: %s (%s)" % (
-              "met" if max(sort_r)[0] <= 1.05 else "missed",
-              ", ".join("%s %.3f" % (k, x) for x, k in sort_r))]
+            c = [x for x in rows["cmp"] if x[:2] == (t, s)]
+            top = max(c, key=lambda x: (x[3] - x[4], -x[2]))
+            out.append((t, s, "%d / %d" % c[0][3:5], "%d / %d" % c[-1][3:5],
+                        "%+d at %d" % (top[3] - top[4], top[2]), verdict(all(x[5] for x in c))))
+    w += table(["type", "shape", "1 elem", "64 KiB", "ours - floor, most", "target"], out, 2)
+    w += ["Instructions per `dercmp::hash` call / `std::hash<std::string_view>` "
+          "on the bytes the record occupies:", ""]
+    w += table(["type", "20 B", "1 KiB", "64 KiB", "target"], [
+        (t,) + tuple("%d / %d" % x[3:5] for x in rows["hash"] if x[0] == t)
+        + (verdict(all(x[5] for x in rows["hash"] if x[0] == t)),)
+        for t in TYPES])
+    w += ["Instructions to decode one element, header included: ours "
+          "(`der_zelk_tlv_read` and the decoder) and OpenSSL's `d2i_ASN1_*`:", ""]
+    w += table(["type", "element bytes", "ours", "OpenSSL", "ours / OpenSSL", "target"],
+               [(t, n, o, p, "%.3f" % (o / p), verdict(ok)) for t, _, n, o, p, ok in rows["decode"]])
+    w += ["Instructions per byte of content, into arrays as large as any input "
+          "of that length can need (one pass), and, not held to the target, into "
+          "arrays of exactly the size query's answer (for OIDs, a counting pass "
+          "first):", ""]
+    w += table(["content", "bytes", "decode", "encode", "target", "decode, exact",
+                "encode, exact"],
+               [(t, n, "%.2f" % (o / n), "%.2f" % (e / n), verdict(ok), "%.2f" % (xo / n),
+                 "%.2f" % (xe / n)) for t, _, n, o, e, xo, xe, ok in rows["linear"]])
+    w += ["Time per comparator call, median CPU time: ours in ns, then ours / "
+          "OpenSSL and ours / `memcmp` (below 1: ours is faster). Sizes in "
+          "elements (bytes for bit strings):", ""]
+    w += table(["type", "shape", "ours, 1 elem", "/ peer, 1 elem", "/ peer, 64 KiB",
+                "/ peer, worst (size)", "/ memcmp, 64 KiB"], per_call, 2)
+    w += ["A `std::unordered_set` of 20-byte serial numbers, in ms: ours with "
+          "`dercmp::hash`, and `std::string` keys with `std::hash`:", ""]
+    w += table(["keys, pass", "ours", "std::string", "ours / std::string"],
+               [(p, "%.1f" % o, "%.1f" % s, "%.3f" % (o / s)) for p, o, s in sets])
     if cvs:
         cvs.sort()
-        w += ["", "Noise: the coefficient of variation of CPU time across the "
-              "repetitions is %.1f %% at the median benchmark, %.1f %% at the "
-              "90th percentile, %.1f %% at worst; ours / floor per call has "
-              "median %.3f, range %.2f to %.2f." % (
-                  100 * statistics.median(cvs), 100 * cvs[int(0.9 * len(cvs))],
-                  100 * cvs[-1], statistics.median(floor_r), min(floor_r), max(floor_r))]
-    return "\n".join(w) + "\n"
+        w += ["Noise: the coefficient of variation of CPU time across the repetitions "
+              "is %.1f %% at the median benchmark, %.1f %% at the 90th percentile, %.1f %% "
+              "at worst." % (100 * statistics.median(cvs), 100 * cvs[int(0.9 * len(cvs))],
+                            100 * cvs[-1]), ""]
+    for p, o, s in sets:
+        print("hash set, %s: ours / std::string %.3f (timed, not judged)" % (p, o / s))
+    return "\n".join(w)
 
 
 def svg(series):
@@ -244,19 +239,19 @@ def svg(series):
          'against bytes compared, each side</text>']
     for i, panel in enumerate(PANELS):
         x0, y0, w, h = (i % 3) * pw + 52, 54 + (i // 3) * ph, pw - 64, ph - 58
-        pts = {m: sorted((int(b["bytes"]), b["ns"]) for b in
-                         series.get(panel + "/" + m, {}).values()) for m in IMPLS}
+        e = ELEM.get(panel.split("/")[0], 1)
+        pts = {m: sorted((n * e, v) for n, v in series[panel + "/" + m].items()) for m in IMPLS}
         ys = [y for p in pts.values() for _, y in p]
         lo = 10 ** math.floor(math.log10(min(ys)))
         top = math.log10(max(ys) * 1.2 / lo)
         X = lambda b: x0 + w * math.log2(b) / 16
         Y = lambda v: y0 + h - h * math.log10(v / lo) / top
-        o.append('<rect x="%d" y="%d" width="%d" height="%d" fill="none" '
-                 'stroke="#999"/><text x="%d" y="%d" text-anchor="middle">%s'
-                 '</text>' % (x0, y0, w, h, x0 + w / 2, y0 - 6, panel))
-        for e, label in zip(range(0, 17, 4), ["1", "16", "256", "4K", "64K"]):
+        o.append('<rect x="%d" y="%d" width="%d" height="%d" fill="none" stroke="#999"/>'
+                 '<text x="%d" y="%d" text-anchor="middle">%s</text>'
+                 % (x0, y0, w, h, x0 + w / 2, y0 - 6, panel))
+        for k, label in zip(range(0, 17, 4), ["1", "16", "256", "4K", "64K"]):
             o.append('<text x="%.1f" y="%d" text-anchor="middle">%s</text>'
-                     % (X(1 << e), y0 + h + 13, label))
+                     % (X(1 << k), y0 + h + 13, label))
         d = lo
         while d <= max(ys) * 1.2:
             o.append('<line x1="%d" x2="%d" y1="%.1f" y2="%.1f" stroke="#ddd"/>'
@@ -264,8 +259,8 @@ def svg(series):
                      % (x0, x0 + w, Y(d), Y(d), x0 - 4, Y(d) + 3, d))
             d *= 10
         for k, (m, colour) in enumerate(IMPLS.items()):
-            o.append('<polyline fill="none" stroke-width="1.5" stroke="%s" '
-                     'points="%s"/><text x="%d" y="%d" fill="%s">%s</text>' % (
+            o.append('<polyline fill="none" stroke-width="1.5" stroke="%s" points="%s"/>'
+                     '<text x="%d" y="%d" fill="%s">%s</text>' % (
                          colour, " ".join("%.1f,%.1f" % (X(b), Y(v)) for b, v in pts[m]),
                          x0 + 6, y0 + 12 + 11 * k, colour, m))
     return "\n".join(o) + "\n</svg>\n"
@@ -273,13 +268,12 @@ def svg(series):
 
 def main(results, build, docs_flag=None, docs=None):
     plt_check(build)
-    calls, sorts = instructions(results)
-    enforce(calls, sorts)
-    med, series, cvs = timings(results)
-    if any(f.startswith("benchmark missing") for f in failed):
+    rows = enforce(counts(results))
+    ns, series, cvs = timings(results)
+    if any("missing" in f for f in failed):
         print("report: %d failed, no tables" % len(failed))
         return 1
-    files = {"performance.md": markdown(results, build, calls, sorts, med, series, cvs),
+    files = {"performance.md": markdown(results, build, rows, ns, series, cvs),
              "ns-per-call.svg": svg(series)}
     for name, text in files.items():
         open(os.path.join(results, name), "w").write(text)

@@ -1,17 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks, counts instructions under callgrind, checks
-# the instruction targets and writes the tables and the plot under the build
-# tree (BUILD_DIR/results). See bench/README.md.
-#
-# usage: bench/run.sh [--smoke] [--update-docs]
-#   --smoke        every benchmark once and briefly, small workloads, not
-#                  pinned (what CI runs)
-#   --update-docs  also write the tables and the plot into docs/
-# Environment: BUILD_DIR (default build-bench at the top of the checkout),
-# BENCH_CPU (CPU to pin to, default the last; empty: not pinned), REPS
-# (repetitions, default 5), MIN_TIME (seconds per repetition, default 0.05).
-# Exits non-zero when an instruction target or the peer-order check fails.
+# the instruction targets and writes the tables and the plot under
+# BUILD_DIR/results. Options and settings: bench/README.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
@@ -33,20 +24,17 @@ mkdir -p "$build"
   cmake --build "$build" -j "${JOBS:-$(nproc)}" \
     --target dercmp_bench dercmp_instr dercmp_peer_order; } \
   >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
-out=$build/results
+out=$build/results bin=$build/bench
 rm -rf "$out" && mkdir -p "$out/callgrind"
-bin=$build/bench
 
 echo "== where OpenSSL orders differently (docs/peers.md)"
 "$bin/dercmp_peer_order"
 
 if [ $smoke = 1 ]; then
   export DERCMP_BENCH_COUNT=20000
-  args=(--benchmark_min_time=0.001) sort_n=20000
-  pin=() reps=1 what="smoke run, not pinned"
+  args=(--benchmark_min_time=0.001) pin=() what="smoke run, not pinned"
 else
-  reps=${REPS:-5} sort_n=100000
-  cpu=${BENCH_CPU-$(($(nproc) - 1))}
+  reps=${REPS:-5} cpu=${BENCH_CPU-$(($(nproc) - 1))}
   pin=() && [ -n "$cpu" ] && pin=(taskset -c "$cpu")
   args=(--benchmark_repetitions="$reps" --benchmark_min_time="${MIN_TIME:-0.05}"
     --benchmark_enable_random_interleaving=true
@@ -62,11 +50,9 @@ echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
 
 echo "== instruction counts (callgrind)"
 valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
-  --toggle-collect='hash_*' --callgrind-out-file="$out/callgrind/cg.out" \
-  "$bin/dercmp_instr" >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
-valgrind --tool=callgrind --branch-sim=yes --callgrind-out-file="$out/callgrind/sort.out" \
-  "$bin/dercmp_instr" sort "$sort_n" >"$out/sort.log" 2>&1 ||
-  { cat "$out/sort.log"; exit 1; }
+  --toggle-collect='d2i_*' --toggle-collect='*hash_std*' \
+  --toggle-collect='*hash_ours*' --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_instr" \
+  >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
 
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
 echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"
