@@ -30,9 +30,9 @@
 //   never NULL or empty, and no two rules share a text.
 // Once per process, edges that inputs would reach only by luck go through
 // the same checks: every byte and 16-bit unit at the ends of each block of
-// 256 through the string decoders, every one-byte OID, every one-byte
-// identifier, and OID texts on either side of each limit of an arc and of
-// each count of digits.
+// 256 through the string decoders, alone and at each place of nine
+// elements, every one-byte OID, every one-byte identifier, and OID texts
+// on either side of each limit of an arc and of each count of digits.
 // Every call goes through the contract of snprintf: the size query, a
 // capacity one short (nothing written: the output array, the record and
 // the error keep their canaries), the exact capacity and more (nothing past
@@ -952,13 +952,17 @@ void TextStep(State *s, const std::vector<char> &text) {
 // The edges of the rules, whatever the inputs: every byte as a
 // PrintableString and an IA5String, the first and last unit of every block
 // of 256 as a BMPString and a UniversalString, and the characters around
-// 0x10FFFF, through CheckDecode; every one-byte OID; every identifier of
-// one byte through CheckHeader.
+// 0x10FFFF, each alone and at each place of nine ('A' elsewhere, so that a
+// decoder that judges a word at a time meets it in every lane), through
+// CheckDecode; every one-byte OID; every identifier of one byte through
+// CheckHeader.
 void CheckEdges() {
-  auto decode = [](Kind k, uint32_t c, size_t width) {
+  auto decode = [](Kind k, uint32_t c, size_t width, size_t count, size_t at) {
     std::vector<uint8_t> bytes;
-    for (size_t i = width; i-- > 0;) {
-      bytes.push_back(static_cast<uint8_t>(c >> (8 * i)));
+    for (size_t e = 0; e < count; ++e) {
+      for (size_t i = width; i-- > 0;) {
+        bytes.push_back(static_cast<uint8_t>((e == at ? c : 'A') >> (8 * i)));
+      }
     }
     WithCodec(k, [&](const auto &codec) {
       using C = std::decay_t<decltype(codec)>;
@@ -967,18 +971,22 @@ void CheckEdges() {
       CheckDecode(codec, Place(0, bytes), bytes.size(), &out, &buf);
     });
   };
+  auto everywhere = [&](Kind k, uint32_t c, size_t width) {
+    decode(k, c, width, 1, 0);
+    for (size_t at = 0; at < 9; ++at) decode(k, c, width, 9, at);
+  };
   for (uint32_t c = 0; c <= 0xFF; ++c) {
-    decode(Kind::kPrintable, c, 1);
-    decode(Kind::kIa5, c, 1);
+    everywhere(Kind::kPrintable, c, 1);
+    everywhere(Kind::kIa5, c, 1);
     for (uint32_t unit : {c << 8, c << 8 | 0xFF}) {
-      decode(Kind::kBmp, unit, 2);
-      decode(Kind::kUniversal, unit, 4);
+      everywhere(Kind::kBmp, unit, 2);
+      everywhere(Kind::kUniversal, unit, 4);
     }
   }
   for (uint32_t c : {0x10FFFFu, 0x110000u, 0xFFFFFFFFu}) {
-    decode(Kind::kUniversal, c, 4);
+    everywhere(Kind::kUniversal, c, 4);
   }
-  for (uint32_t c = 0; c <= 0xFF; ++c) decode(Kind::kOid, c, 1);
+  for (uint32_t c = 0; c <= 0xFF; ++c) decode(Kind::kOid, c, 1, 1, 0);
   for (unsigned id = 0; id <= 0xFF; ++id) {
     if ((id & 0x1F) != 0x1F) CheckHeader(id >> 6, id >> 5 & 1, id & 0x1F, 0);
   }
