@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
-// cases.h: the comparator calls that the timed benchmark and the instruction
-// counter both make, built before any measurement from seeded generators, so
-// that every run, on every machine, sees the same bytes.
+// cases.h: the comparator calls that bench.cpp times and instr.cpp counts,
+// made before any measurement from seeded generators, so that every run on
+// every machine sees the same bytes.
 #ifndef DERCMP_BENCH_CASES_H
 #define DERCMP_BENCH_CASES_H
 
@@ -12,8 +12,7 @@
 #include "der_cmp.hpp"
 #include "floor.h"
 
-// The eight comparators as X(name, record, element, ours, floor, kind of
-// data, OpenSSL type); the last column is the benchmark's, for the peer.
+// X(name, record, element, ours, floor, kind of data, OpenSSL type).
 #define BENCH_COMPARATORS(X)                                                   \
   X("octet", zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,            \
     floor_octet_string_cmp, kPlain, V_ASN1_OCTET_STRING)                       \
@@ -34,8 +33,7 @@
 
 namespace bench {
 
-// splitmix64: small and defined by its code alone, unlike the standard
-// distributions, whose output differs between libraries.
+// splitmix64: defined by its code alone, unlike the standard distributions.
 struct Rng {
   uint64_t s;
   explicit Rng(uint64_t seed) : s(seed) {}
@@ -45,18 +43,15 @@ struct Rng {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
     return z ^ (z >> 31);
   }
-  // A number in [0, n).
-  uint32_t below(uint32_t n) {
+  uint32_t below(uint32_t n) {  // in [0, n)
     return static_cast<uint32_t>((next() >> 32) * n >> 32);
   }
 };
 
-// The three shapes of a call that the contract prices differently.
-enum class Shape {
-  kLastDiff,   // equal counts, the contents differ in the final byte
-  kEqual,      // equal counts, equal contents (in separate buffers)
-  kCountDiff,  // the right value has one element more: no element is read
-};
+// lastdiff: equal counts, contents differing in the final byte; equal:
+// equal values in separate buffers; countdiff: the right value has one
+// element more, so no element is read.
+enum class Shape { kLastDiff, kEqual, kCountDiff };
 constexpr Shape kShapes[] = {Shape::kLastDiff, Shape::kEqual,
                              Shape::kCountDiff};
 inline const char *shape_name(Shape s) {
@@ -65,8 +60,7 @@ inline const char *shape_name(Shape s) {
                                : "countdiff";
 }
 
-// Element counts from 1 up to 64 KiB of elements, in powers of 4, ending
-// on exactly 64 KiB when that is not itself a power of 4 elements.
+// Element counts from 1 in powers of 4, ending on exactly 64 KiB.
 inline std::vector<size_t> sizes_for(size_t elem_bytes) {
   std::vector<size_t> out;
   for (size_t n = 1; n * elem_bytes <= 65536; n *= 4) out.push_back(n);
@@ -76,10 +70,8 @@ inline std::vector<size_t> sizes_for(size_t elem_bytes) {
 
 enum class Kind { kPlain, kOid, kBits, kInteger };
 
-// A prepared comparison: two element arrays in separate buffers and a record
-// for each. `left` has n elements; `right` has n, or n + 1 for kCountDiff.
-// A bit-string case holds all but the three unused low bits of its final
-// byte, so the partial-byte step always runs.
+// Two element arrays in separate buffers and a record for each. A bit
+// string of n bytes holds 8n - 3 bits, so the partial-byte step runs.
 template <class Rec, class Elem>
 struct Case {
   std::vector<Elem> left, right;
@@ -93,8 +85,7 @@ Case<Rec, Elem> make_case(size_t n, Shape shape, Kind kind) {
   c.right.resize(shape == Shape::kCountDiff ? n + 1 : n);
   for (auto &e : c.right) {
     uint64_t v = rng.next();
-    // OID arcs of 25 to 28 bits: 4 bytes each in DER too, so the peer, which
-    // compares DER, compares as many bytes as we do.
+    // OID arcs of 25 to 28 bits: 4 DER bytes too, as many as OpenSSL reads.
     if (kind == Kind::kOid) v = 0x0a000000u | (v & 0x00ffffffu);
     e = static_cast<Elem>(v);
   }
@@ -104,20 +95,16 @@ Case<Rec, Elem> make_case(size_t n, Shape shape, Kind kind) {
   }
   if (kind == Kind::kInteger) c.right[0] |= 1;  // no leading zero byte
   c.left.assign(c.right.begin(), c.right.begin() + static_cast<long>(n));
-  if (shape == Shape::kLastDiff) {
-    // The final byte in memory: memcmp has to read everything before it.
-    // For bit strings it is the last used bit, for OID arcs the top byte.
+  if (shape == Shape::kLastDiff) {  // the last used bit, the top OID byte
     reinterpret_cast<unsigned char *>(c.right.data())[n * sizeof(Elem) - 1] ^=
         kind == Kind::kBits ? 0x08 : 0x01;
   }
   c.a.data = c.left.data();
   c.b.data = c.right.data();
-  c.a.length = static_cast<uint32_t>(c.left.size());
-  c.b.length = static_cast<uint32_t>(c.right.size());
-  if (kind == Kind::kBits) {
-    c.a.length = c.a.length * 8 - 3;
-    c.b.length = c.b.length * 8 - 3;
-  }
+  uint32_t bits = kind == Kind::kBits ? 8 : 1,
+           less = kind == Kind::kBits ? 3 : 0;
+  c.a.length = bits * static_cast<uint32_t>(c.left.size()) - less;
+  c.b.length = bits * static_cast<uint32_t>(c.right.size()) - less;
   return c;
 }
 

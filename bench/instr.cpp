@@ -1,19 +1,14 @@
 // SPDX-License-Identifier: MIT
-// instr.cpp: the calls whose instructions callgrind counts exactly.
+// instr.cpp: the calls whose instructions callgrind counts exactly (run by
+// bench/run.sh with collection toggled on der_*, floor_*, d2i_*, hash_ours
+// and hash_std). Each workload runs N and then 2N times, dumped as
+// "group/variant/impl/size/N"; report.py takes the difference over N:
 //
-// Run under valgrind --tool=callgrind with --toggle-collect on der_*,
-// floor_*, d2i_*, *hash_std* and *hash_ours*, only the instructions inside
-// those functions, and what they call, count: the library's, the floor's,
-// OpenSSL's decoders and two wrappers for the inline hashes. Each workload
-// runs N and then 2N times, dumped as "group/variant/impl/size/N"; report.py
-// takes the difference over N: one call, no set-up, no loop.
-//
-//   <type>/<shape>/ours|floor/<elements>    a comparator and its floor
-//   hash/<type>/ours|std/<bytes>            dercmp::hash, and std::hash on
-//                                           the bytes the record occupies
-//   decode/<type>/ours|peer/<element bytes> der_zelk_tlv_read and the
-//                                           decoder, or OpenSSL's d2i
-//   linear/<oid|bmp>/decode|encode/<bytes>  1 MiB of content
+//   cmp/<type>.<shape>/ours|floor/<elements>  a comparator and its floor
+//   hash/<type>/ours|std/<bytes>              dercmp::hash, std::hash
+//   decode/<type>/ours|peer/<element bytes>   der_zelk_tlv_read and the
+//                                             decoder, or OpenSSL's d2i
+//   linear/<oid|bmp>.<decode|encode>/ours/<bytes>  1 MiB of content
 
 #include <openssl/asn1.h>
 #include <valgrind/callgrind.h>
@@ -21,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,8 +40,8 @@ MEASURED size_t hash_std(std::string_view v) {
 namespace {
 
 using bench::Kind;
-using bench::Shape;
 using Bytes = std::vector<uint8_t>;
+using std::to_string;
 
 volatile size_t g_sink;
 const auto kSink = [](auto r) { g_sink = static_cast<size_t>(r); };
@@ -59,46 +55,36 @@ void batch(const std::string &label, const Call &call, const Keep &keep = kSink,
   for (int calls : {n, 2 * n}) {
     CALLGRIND_ZERO_STATS;
     for (int i = 0; i < calls; ++i) keep(call());
-    std::string dump = label + "/" + std::to_string(calls);
+    std::string dump = label + "/" + to_string(calls);  // outlives the macro
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
   }
 }
 
-// The names of a workload's dumps, but for the implementation.
-auto label(const std::string &group, size_t size) {
-  return [=](const char *impl) {
-    return group + "/" + impl + "/" + std::to_string(size);
-  };
-}
-
-void fail(const std::string &what) {
+[[noreturn]] void fail(const std::string &what) {
   fprintf(stderr, "instr: %s\n", what.c_str());
   exit(1);
 }
 
+// A comparator and its floor on every case, then dercmp::hash and std::hash
+// on the bytes that the record occupies.
 template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
           int (*Floor)(const Rec *, const Rec *)>
 void comparator(const std::string &type, Kind kind) {
   for (size_t n : bench::sizes_for(kind == Kind::kBits ? 1 : sizeof(Elem))) {
-    for (Shape s : bench::kShapes) {
+    for (auto s : bench::kShapes) {
       auto c = bench::make_case<Rec, Elem>(n, s, kind);
-      auto at = label(type + "/" + bench::shape_name(s), n);
-      batch(at("ours"), [&] { return Ours(&c.a, &c.b); });
-      batch(at("floor"), [&] { return Floor(&c.a, &c.b); });
+      auto at = "cmp/" + type + "." + bench::shape_name(s) + "/";
+      batch(at + "ours/" + to_string(n), [&] { return Ours(&c.a, &c.b); });
+      batch(at + "floor/" + to_string(n), [&] { return Floor(&c.a, &c.b); });
     }
   }
-}
-
-// dercmp::hash against std::hash on the same bytes.
-template <class Rec, class Elem>
-void hash(const std::string &type, Kind kind) {
-  for (size_t bytes : {size_t{20}, size_t{1024}, size_t{65536}}) {
-    auto c =
-        bench::make_case<Rec, Elem>(bytes / sizeof(Elem), Shape::kEqual, kind);
+  for (size_t bytes : {20, 1024, 65536}) {
+    auto c = bench::make_case<Rec, Elem>(bytes / sizeof(Elem),
+                                         bench::Shape::kEqual, kind);
     std::string_view view(reinterpret_cast<const char *>(c.a.data), bytes);
-    auto at = label("hash/" + type, bytes);
-    batch(at("ours"), [&] { return hash_ours(c.a); });
-    batch(at("std"), [&] { return hash_std(view); });
+    auto at = "hash/" + type + "/";
+    batch(at + "ours/" + to_string(bytes), [&] { return hash_ours(c.a); });
+    batch(at + "std/" + to_string(bytes), [&] { return hash_std(view); });
   }
 }
 
@@ -106,9 +92,8 @@ template <class Rec, class Elem>
 using Decoder = ptrdiff_t (*)(Rec *, Elem *, size_t, const uint8_t *, size_t,
                               der_zelk_error *);
 
-// One whole element, as OpenSSL's d2i takes it: ours reads the header and
-// decodes the content into a buffer that holds it; OpenSSL allocates an
-// object, freed outside the count.
+// One whole element, as d2i takes it: ours reads the header and decodes the
+// content into a buffer that holds it; OpenSSL's object is freed uncounted.
 template <class Rec, class Elem, Decoder<Rec, Elem> Decode, class Peer,
           Peer *(*D2i)(Peer **, const unsigned char **, long),
           void (*Free)(Peer *)>
@@ -119,69 +104,67 @@ void element(const std::string &type, uint32_t tag, const Bytes &content) {
   der.insert(der.end(), content.begin(), content.end());
   Rec out;
   std::vector<Elem> buf(der.size());
-  auto at = label("decode/" + type, der.size());
-  auto ours = [&] {
-    der_zelk_tlv tlv;
-    ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
-    return n < 0 ? n
-                 : Decode(&out, buf.data(), buf.size(), tlv.content, tlv.length,
-                          nullptr);
+  auto at = [&](const char *impl) {
+    return "decode/" + type + "/" + impl + "/" + to_string(der.size());
   };
-  auto peer = [&] {
-    const unsigned char *p = der.data();
-    return D2i(nullptr, &p, static_cast<long>(der.size()));
-  };
-  batch(at("ours"), ours, [&](ptrdiff_t got) {
-    if (got < 0) fail(at("ours"));
-  });
-  batch(at("peer"), peer,
-        [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
+  batch(
+      at("ours"),
+      [&] {
+        der_zelk_tlv tlv;
+        ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
+        return n < 0 ? n
+                     : Decode(&out, buf.data(), buf.size(), tlv.content,
+                              tlv.length, nullptr);
+      },
+      [&](ptrdiff_t got) { got < 0 ? fail(at("ours")) : void(); });
+  batch(
+      at("peer"),
+      [&] {
+        const unsigned char *p = der.data();
+        return D2i(nullptr, &p, static_cast<long>(der.size()));
+      },
+      [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
 }
 
-// 1 MiB of content decoded, and the record encoded back, which must give
-// the content again: once into arrays as large as any such input can need
-// (an element per byte and one more; five bytes per element), which the
-// codec fills in one pass, and once into arrays of exactly the size that
-// the size query gives, for which it counts first.
+// 1 MiB of content decoded in one pass, into arrays as large as any input
+// of its length can need (an element per byte and one more; five bytes per
+// element), and the record encoded back, which must give the content again.
 template <class Rec, class Elem, Decoder<Rec, Elem> Decode,
           ptrdiff_t (*Encode)(uint8_t *, size_t, const Rec *, der_zelk_error *)>
 void linear(const std::string &type, const Bytes &content) {
   size_t len = content.size();
-  auto n = static_cast<size_t>(
-      Decode(nullptr, nullptr, 0, content.data(), len, nullptr));
-  auto at = label("linear/" + type, len);
-  for (size_t most : {size_t{1}, size_t{0}}) {
-    std::vector<Elem> buf(most ? len + 1 : n);
-    Bytes back(most ? 5 * n : len);
-    Rec rec;
-    std::string exact = most ? "" : "-exact";
-    batch(
-        at(("decode" + exact).c_str()),
-        [&] {
-          return Decode(&rec, buf.data(), buf.size(), content.data(), len,
-                        nullptr);
-        },
-        [&](ptrdiff_t got) {
-          if (got != static_cast<ptrdiff_t>(n)) fail(at("decode"));
-        },
-        1);
-    batch(
-        at(("encode" + exact).c_str()),
-        [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
-        [&](ptrdiff_t got) {
-          if (got != static_cast<ptrdiff_t>(len) ||
-              !std::equal(content.begin(), content.end(), back.begin())) {
-            fail(at("encode"));
-          }
-        },
-        1);
-  }
+  std::vector<Elem> buf(len + 1);
+  Bytes back;
+  Rec rec;
+  auto at = [&](const char *what) {
+    return "linear/" + type + "." + what + "/ours/" + to_string(len);
+  };
+  auto decode = [&] {
+    return Decode(&rec, buf.data(), buf.size(), content.data(), len, nullptr);
+  };
+  batch(
+      at("decode"), decode,
+      [&](ptrdiff_t got) {
+        if (got != static_cast<ptrdiff_t>(rec.length)) fail(at("decode"));
+      },
+      1);
+  back.resize(5 * size_t{rec.length});
+  batch(
+      at("encode"),
+      [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
+      [&](ptrdiff_t got) {
+        if (got != static_cast<ptrdiff_t>(len) ||
+            !std::equal(content.begin(), content.end(), back.begin())) {
+          fail(at("encode"));
+        }
+      },
+      1);
 }
 
-// Object identifiers as certificates carry them, one after another, until
-// their arcs take `bytes` or more: PKCS #1 and #9, X9.62 curves, X.500
-// attribute types and extensions, PKIX, CA/Browser Forum policies and, for
-// most, private enterprise arcs a few levels deep.
+// OIDs as certificates carry them, one after another, until their arcs
+// take `bytes` or more: PKCS #1 and #9, X9.62 curves, X.500 attribute types
+// and extensions, PKIX, CA/Browser Forum policies and, for most, private
+// enterprise arcs a few levels deep.
 Bytes oid_content(size_t bytes) {
   bench::Rng rng(0x01d5);
   std::vector<uint32_t> arcs;
@@ -233,38 +216,34 @@ Bytes text(size_t n, uint64_t seed) {
   return out;
 }
 
-Bytes random_bytes(size_t n, uint64_t seed, uint8_t first_or) {
+// `prefix`, then `n` seeded bytes, the first of them or-ed with `first_or`.
+Bytes random_bytes(Bytes prefix, size_t n, uint64_t seed, uint8_t first_or) {
   bench::Rng rng(seed);
-  Bytes out(n);
-  for (uint8_t &b : out) b = static_cast<uint8_t>(rng.next());
-  out[0] = static_cast<uint8_t>(out[0] | first_or);
-  return out;
+  for (size_t i = 0; i < n; ++i) {
+    auto b = static_cast<uint8_t>(rng.next());
+    prefix.push_back(i == 0 ? static_cast<uint8_t>(b | first_or) : b);
+  }
+  return prefix;
 }
 
-Bytes cat(Bytes a, const Bytes &b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+Bytes str(const char *s) { return Bytes(s, s + strlen(s)); }
 
 }  // namespace
 
 int main() {
 #define COMPARATOR(name, Rec, Elem, ours, floor, kind, peer_type) \
-  comparator<Rec, Elem, ours, floor>(name, Kind::kind);           \
-  hash<Rec, Elem>(name, Kind::kind);
+  comparator<Rec, Elem, ours, floor>(name, Kind::kind);
   BENCH_COMPARATORS(COMPARATOR)
 
   // Elements as a certificate holds them: a 20-byte serial number, the OID
   // of sha256WithRSAEncryption, an RSA-2048 public key (270 bytes after the
   // unused-bit count), a name, a key identifier, a URL, names again.
-  Bytes serial = random_bytes(20, 0x5e71, 0x10);
+  Bytes serial = random_bytes({}, 20, 0x5e71, 0x10);
   serial[0] &= 0x7f;
   Bytes key =
-      cat(cat({0x00, 0x30, 0x82, 0x01, 0x0a, 0x02, 0x82, 0x01, 0x01, 0x00},
-              random_bytes(256, 0x25a, 0x80)),
-          {0x02, 0x03, 0x01, 0x00, 0x01});
-  std::string name = "Baltimore CyberTrust Root 2025";
-  std::string url = "https://crl.example.com/ca.crl";
+      random_bytes({0x00, 0x30, 0x82, 0x01, 0x0a, 0x02, 0x82, 0x01, 0x01, 0x00},
+                   256, 0x25a, 0x80);
+  key.insert(key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
 #define ELEMENT(type, rec, Elem, Peer, tag, content)                   \
   element<zelk_##rec, Elem, der_zelk_##rec##_decode, Peer, d2i_##Peer, \
           Peer##_free>(type, DER_ZELK_TAG_##tag, content);
@@ -273,11 +252,11 @@ int main() {
           Bytes({0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x0b}))
   ELEMENT("bit", bit_string, uint8_t, ASN1_BIT_STRING, BIT_STRING, key)
   ELEMENT("printable", printable_string, uint8_t, ASN1_PRINTABLESTRING,
-          PRINTABLE_STRING, Bytes(name.begin(), name.end()))
+          PRINTABLE_STRING, str("Baltimore CyberTrust Root 2025"))
   ELEMENT("octet", octet_string, uint8_t, ASN1_OCTET_STRING, OCTET_STRING,
-          random_bytes(20, 0x5c1, 0))
+          random_bytes({}, 20, 0x5c1, 0))
   ELEMENT("ia5", ia5_string, uint8_t, ASN1_IA5STRING, IA5_STRING,
-          Bytes(url.begin(), url.end()))
+          str("https://crl.example.com/ca.crl"))
   ELEMENT("bmp", bmp_string, uint16_t, ASN1_BMPSTRING, BMP_STRING,
           text<uint16_t>(15, 0xb3b))
   ELEMENT("universal", universal_string, uint32_t, ASN1_UNIVERSALSTRING,
