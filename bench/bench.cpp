@@ -1,26 +1,156 @@
 // SPDX-License-Identifier: MIT
-// bench.cpp: time per call of each comparator beside raw memcmp and OpenSSL
-// (type/shape/ours|memcmp|peer/count, the count in elements, in bytes for
-// bit strings), and hash sets of serial numbers (set/build|probe/ours|owned|
-// string). What docs/performance.md says of the method holds here. All data
-// is made before any benchmark runs and is never freed.
+// bench.cpp: the benchmarks (bench/README.md, the method in
+// docs/performance.md). Run plainly, Google Benchmark times each comparator
+// as type/shape/ours|memcmp|peer/count (the count in elements, in bytes for
+// bit strings) and hash sets as set/build|probe/ours|owned|string. Run with
+// --instr under callgrind (collecting der_*, floor_*, d2i_*, hash_ours and
+// hash_std), it makes each counted call N and then 2N times and dumps
+// "group/variant/impl/size/N"; report.py takes the difference over N:
+//   cmp/<type>.<shape>/ours|floor/<elements>      a comparator, its floor
+//   hash/<type>/ours|std/<bytes>                  dercmp::hash, std::hash
+//   decode/<type>/ours|peer/<element bytes>       ours or OpenSSL's d2i
+//   linear/<oid|bmp>.<decode|encode>/ours/<bytes> 1 MiB of content
+// All data is seeded, made before any measurement and never freed.
 
 #include <benchmark/benchmark.h>
 #include <openssl/asn1.h>
 #include <openssl/objects.h>
+#include <valgrind/callgrind.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include "cases.h"
+#include "der_codec.h"
 #include "der_value.hpp"
+
+// X(name, record, element, ours, floor, kind of data, OpenSSL type).
+#define BENCH_COMPARATORS(X)                                                   \
+  X("octet", zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,            \
+    floor_octet_string_cmp, kPlain, V_ASN1_OCTET_STRING)                       \
+  X("printable", zelk_printable_string, uint8_t, der_printable_string_cmp,     \
+    floor_printable_string_cmp, kPlain, V_ASN1_PRINTABLESTRING)                \
+  X("ia5", zelk_ia5_string, uint8_t, der_ia5_string_cmp, floor_ia5_string_cmp, \
+    kPlain, V_ASN1_IA5STRING)                                                  \
+  X("oid", zelk_oid, uint32_t, der_zelk_oid_cmp, floor_oid_cmp, kOid, 0)       \
+  X("bmp", zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,                 \
+    floor_bmp_string_cmp, kPlain, V_ASN1_BMPSTRING)                            \
+  X("universal", zelk_universal_string, uint32_t,                              \
+    der_zelk_universal_string_cmp, floor_universal_string_cmp, kPlain,         \
+    V_ASN1_UNIVERSALSTRING)                                                    \
+  X("bit", zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,                  \
+    floor_bit_string_cmp, kBits, V_ASN1_BIT_STRING)                            \
+  X("integer", zelk_integer, uint8_t, der_zelk_integer_cmp, floor_integer_cmp, \
+    kInteger, V_ASN1_INTEGER)
+
+// The floor (floor.cpp), a library of its own built like dercmp.
+#define FLOOR(name, Rec, Elem, ours, floor, kind, peer) \
+  extern "C" int floor(const Rec *, const Rec *);
+BENCH_COMPARATORS(FLOOR)
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define MEASURED __attribute__((noinline, noipa))
+#else
+#define MEASURED __attribute__((noinline))
+#endif
+
+template <class Rec>
+MEASURED size_t hash_ours(const Rec &v) {
+  return dercmp::hash()(v);
+}
+MEASURED size_t hash_std(std::string_view v) {
+  return std::hash<std::string_view>()(v);
+}
 
 namespace {
 
-using bench::Kind;
+using Bytes = std::vector<uint8_t>;
+using std::to_string;
+
+// splitmix64: defined by its code alone, unlike the standard distributions.
+struct Rng {
+  uint64_t s;
+  explicit Rng(uint64_t seed) : s(seed) {}
+  uint64_t next() {
+    uint64_t z = (s += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+  uint32_t below(uint32_t n) {  // in [0, n)
+    return static_cast<uint32_t>((next() >> 32) * n >> 32);
+  }
+};
+
+// lastdiff: equal counts, contents differing in the final byte; equal:
+// equal values in separate buffers; countdiff: the right value has one
+// element more, so no element is read.
+const char *const kShapes[] = {"lastdiff", "equal", "countdiff"};
+enum Kind { kPlain, kOid, kBits, kInteger };
+
+// Two element arrays in separate buffers and a record for each. A bit
+// string of n bytes holds 8n - 3 bits, so the partial-byte step runs.
+template <class Rec, class Elem>
+struct Case {
+  std::vector<Elem> left, right;
+  Rec a{}, b{};
+};
+
+template <class Rec, class Elem>
+Case<Rec, Elem> *make_case(size_t n, int shape, Kind kind) {
+  Rng rng(0x5eed0000u + n);
+  auto *c = new Case<Rec, Elem>;
+  c->right.resize(shape == 2 ? n + 1 : n);
+  for (auto &e : c->right) {
+    uint64_t v = rng.next();
+    // OID arcs of 25 to 28 bits: 4 DER bytes too, as many as OpenSSL reads.
+    if (kind == kOid) v = 0x0a000000u | (v & 0x00ffffffu);
+    e = static_cast<Elem>(v);
+  }
+  if (kind == kBits) {  // unused bits are zero
+    c->right[n - 1] &= static_cast<Elem>(0xf8);
+    c->right.back() &= static_cast<Elem>(0xf8);
+  }
+  if (kind == kInteger) c->right[0] |= 1;  // no leading zero byte
+  c->left.assign(c->right.begin(), c->right.begin() + static_cast<long>(n));
+  if (shape == 0) {  // the last used bit, the top byte of an OID arc
+    reinterpret_cast<unsigned char *>(c->right.data())[n * sizeof(Elem) - 1] ^=
+        kind == kBits ? 0x08 : 0x01;
+  }
+  c->a.data = c->left.data();
+  c->b.data = c->right.data();
+  uint32_t bits = kind == kBits ? 8 : 1, less = kind == kBits ? 3 : 0;
+  c->a.length = bits * static_cast<uint32_t>(c->left.size()) - less;
+  c->b.length = bits * static_cast<uint32_t>(c->right.size()) - less;
+  return c;
+}
+
+volatile size_t g_sink;
+const auto kSink = [](auto r) { g_sink = static_cast<size_t>(r); };
+
+// The first call binds lazily resolved symbols and is not counted; `keep`
+// checks or sinks every result, outside the count.
+template <class Call, class Keep = decltype(kSink)>
+void batch(const std::string &label, const Call &call, const Keep &keep = kSink,
+           int n = 16) {
+  keep(call());
+  for (int calls : {n, 2 * n}) {
+    CALLGRIND_ZERO_STATS;
+    for (int i = 0; i < calls; ++i) keep(call());
+    std::string dump = label + "/" + to_string(calls);  // outlives the macro
+    CALLGRIND_DUMP_STATS_AT(dump.c_str());
+  }
+}
+
+[[noreturn]] void fail(const std::string &what) {
+  fprintf(stderr, "bench: %s\n", what.c_str());
+  exit(1);
+}
 
 // A pointer the compiler cannot see through: memcmp is a real call too.
 int (*volatile g_memcmp)(const void *, const void *, size_t) = memcmp;
@@ -61,20 +191,35 @@ void *peer(int type, const std::vector<Elem> &v) {
   return s;
 }
 
-template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *)>
-void register_counted(const char *type, Kind kind, int peer_type) {
-  for (size_t n : bench::sizes_for(kind == Kind::kBits ? 1 : sizeof(Elem))) {
-    for (auto s : bench::kShapes) {
-      auto *c = new auto(bench::make_case<Rec, Elem>(n, s, kind));
+// Every case of one comparator, from 1 element in powers of 4 to 64 KiB, in
+// each shape: counted against its floor, or timed beside memcmp (at equal
+// counts) and OpenSSL. Counted, dercmp::hash and std::hash follow on the
+// bytes that a record of 20 B, 1 KiB and 64 KiB occupies.
+template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
+          int (*Floor)(const Rec *, const Rec *)>
+void comparator(const char *type, Kind kind, int peer_type, bool instr) {
+  size_t unit = kind == kBits ? 1 : sizeof(Elem);
+  std::vector<size_t> sizes;
+  for (size_t n = 1; n * unit <= 65536; n *= 4) sizes.push_back(n);
+  if (sizes.back() * unit != 65536) sizes.push_back(65536 / unit);
+  for (size_t n : sizes) {
+    for (int s = 0; s < 3; ++s) {
+      auto *c = make_case<Rec, Elem>(n, s, kind);
+      std::string at =
+          std::string(type) + (instr ? "." : "/") + kShapes[s] + "/";
+      if (instr) {
+        batch("cmp/" + at + "ours/" + to_string(n),
+              [=] { return Ours(&c->a, &c->b); });
+        batch("cmp/" + at + "floor/" + to_string(n),
+              [=] { return Floor(&c->a, &c->b); });
+        continue;
+      }
       auto reg = [&](const char *impl, auto fn, auto... args) {
-        benchmark::RegisterBenchmark(
-            (std::string(type) + "/" + bench::shape_name(s) + "/" + impl + "/" +
-             std::to_string(n))
-                .c_str(),
-            fn, args...);
+        benchmark::RegisterBenchmark((at + impl + "/" + to_string(n)).c_str(),
+                                     fn, args...);
       };
       reg("ours", bm_cmp<Rec, Ours>, &c->a, &c->b);
-      if (s != bench::Shape::kCountDiff)
+      if (s != 2)
         reg("memcmp", bm_memcmp, c->left.data(), c->right.data(),
             n * sizeof(Elem));
       void *l = peer(peer_type, c->left), *r = peer(peer_type, c->right);
@@ -84,12 +229,160 @@ void register_counted(const char *type, Kind kind, int peer_type) {
             static_cast<ASN1_OBJECT *>(r));
       else
         reg("peer",
-            kind == Kind::kInteger ? bm_cmp<ASN1_STRING, ASN1_INTEGER_cmp>
-                                   : bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
+            kind == kInteger ? bm_cmp<ASN1_STRING, ASN1_INTEGER_cmp>
+                             : bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
             static_cast<ASN1_STRING *>(l), static_cast<ASN1_STRING *>(r));
     }
   }
+  for (size_t bytes : {20, 1024, 65536}) {
+    if (!instr) return;
+    auto *c = make_case<Rec, Elem>(bytes / sizeof(Elem), 1, kind);
+    std::string_view view(reinterpret_cast<const char *>(c->a.data), bytes);
+    std::string at = "hash/" + std::string(type) + "/";
+    batch(at + "ours/" + to_string(bytes), [&] { return hash_ours(c->a); });
+    batch(at + "std/" + to_string(bytes), [&] { return hash_std(view); });
+  }
 }
+
+template <class Rec, class Elem>
+using Decoder = ptrdiff_t (*)(Rec *, Elem *, size_t, const uint8_t *, size_t,
+                              der_zelk_error *);
+
+// One whole element, as d2i takes it: ours reads the header and decodes the
+// content into a buffer that holds it; OpenSSL's object is freed uncounted.
+template <class Rec, class Elem, Decoder<Rec, Elem> Decode, class Peer,
+          Peer *(*D2i)(Peer **, const unsigned char **, long),
+          void (*Free)(Peer *)>
+void element(const std::string &type, uint32_t tag, const Bytes &content) {
+  Bytes der(8);
+  der.resize(static_cast<size_t>(der_zelk_tlv_write_header(
+      der.data(), der.size(), 0, 0, tag, content.size())));
+  der.insert(der.end(), content.begin(), content.end());
+  Rec out;
+  std::vector<Elem> buf(der.size());
+  auto at = [&](const char *impl) {
+    return "decode/" + type + "/" + impl + "/" + to_string(der.size());
+  };
+  batch(
+      at("ours"),
+      [&] {
+        der_zelk_tlv tlv;
+        ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
+        return n < 0 ? n
+                     : Decode(&out, buf.data(), buf.size(), tlv.content,
+                              tlv.length, nullptr);
+      },
+      [&](ptrdiff_t got) { got < 0 ? fail(at("ours")) : void(); });
+  batch(
+      at("peer"),
+      [&] {
+        const unsigned char *p = der.data();
+        return D2i(nullptr, &p, static_cast<long>(der.size()));
+      },
+      [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
+}
+
+// 1 MiB of content decoded in one pass, into arrays as large as any input
+// of its length can need (an element per byte and one more; five bytes per
+// element), and the record encoded back, which must give the content again.
+template <class Rec, class Elem, Decoder<Rec, Elem> Decode,
+          ptrdiff_t (*Encode)(uint8_t *, size_t, const Rec *, der_zelk_error *)>
+void linear(const std::string &type, const Bytes &content) {
+  size_t len = content.size();
+  std::vector<Elem> buf(len + 1);
+  Bytes back;
+  Rec rec;
+  auto at = [&](const char *what) {
+    return "linear/" + type + "." + what + "/ours/" + to_string(len);
+  };
+  auto decode = [&] {
+    return Decode(&rec, buf.data(), buf.size(), content.data(), len, nullptr);
+  };
+  batch(
+      at("decode"), decode,
+      [&](ptrdiff_t got) {
+        if (got != static_cast<ptrdiff_t>(rec.length)) fail(at("decode"));
+      },
+      1);
+  back.resize(5 * size_t{rec.length});
+  batch(
+      at("encode"),
+      [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
+      [&](ptrdiff_t got) {
+        if (got != static_cast<ptrdiff_t>(len) ||
+            !std::equal(content.begin(), content.end(), back.begin())) {
+          fail(at("encode"));
+        }
+      },
+      1);
+}
+
+// OIDs as certificates carry them, one after another, until their arcs
+// take `bytes` or more: PKCS #1 and #9, X9.62 curves, X.500 attribute types
+// and extensions, PKIX, CA/Browser Forum policies and, for most, private
+// enterprise arcs a few levels deep.
+Bytes oid_content(size_t bytes) {
+  Rng rng(0x01d5);
+  std::vector<uint32_t> arcs;
+  for (size_t size = 0, from = 0; size < bytes; from = arcs.size()) {
+    uint32_t pick = rng.below(100);
+    if (pick < 15) {
+      arcs.insert(arcs.end(), {1, 2, 840, pick < 10 ? 113549u : 10045u, 1,
+                               1 + 8 * rng.below(2), 1 + rng.below(25)});
+    } else if (pick < 32) {
+      arcs.insert(arcs.end(), {2, 5, 4 + 25 * rng.below(2), rng.below(98)});
+    } else if (pick < 40) {
+      arcs.insert(arcs.end(), {1, 3, 6, 1, 5, 5, 7, 1 + 47 * rng.below(2),
+                               1 + rng.below(12)});
+    } else if (pick < 45) {
+      arcs.insert(arcs.end(), {2, 23, 140, 1, 1 + rng.below(3)});
+    } else {
+      arcs.insert(arcs.end(), {1, 3, 6, 1, 4, 1, 1 + rng.below(65000)});
+      for (uint32_t d = 1 + rng.below(5); d > 0; --d) {
+        arcs.push_back(rng.below(4) == 0 ? rng.below(100000) : rng.below(20));
+      }
+    }
+    for (size_t i = from; i < arcs.size(); ++i) {  // a byte per 7 bits
+      for (uint32_t a = arcs[i]; a >= 0x80; a >>= 7) ++size;
+      ++size;
+    }
+  }
+  zelk_oid v = {static_cast<uint32_t>(arcs.size()), arcs.data()};
+  Bytes out(static_cast<size_t>(der_zelk_oid_encode(nullptr, 0, &v, nullptr)));
+  der_zelk_oid_encode(out.data(), out.size(), &v, nullptr);
+  return out;
+}
+
+// `n` big-endian characters of Unit's width, none a surrogate, mixed as
+// names mix them: mostly ASCII, then Latin, Cyrillic and CJK.
+template <class Unit>
+Bytes text(size_t n, uint64_t seed) {
+  Rng rng(seed);
+  Bytes out;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t pick = rng.below(100);
+    uint32_t c = pick < 60   ? 0x20 + rng.below(0x5f)
+                 : pick < 80 ? 0xa0 + rng.below(0xe0)
+                 : pick < 90 ? 0x410 + rng.below(0x40)
+                             : 0x4e00 + rng.below(0x5200);
+    for (size_t k = sizeof(Unit); k-- > 0;) {
+      out.push_back(static_cast<uint8_t>(c >> (8 * k)));
+    }
+  }
+  return out;
+}
+
+// `prefix`, then `n` seeded bytes, the first of them or-ed with `first_or`.
+Bytes random_bytes(Bytes prefix, size_t n, uint64_t seed, uint8_t first_or) {
+  Rng rng(seed);
+  for (size_t i = 0; i < n; ++i) {
+    auto b = static_cast<uint8_t>(rng.next());
+    prefix.push_back(i == 0 ? static_cast<uint8_t>(b | first_or) : b);
+  }
+  return prefix;
+}
+
+Bytes str(const char *s) { return Bytes(s, s + strlen(s)); }
 
 // A hash set of the 20-byte serial numbers in `stored`, keyed by `make`:
 // build inserts every key into an empty set (its teardown not timed);
@@ -104,7 +397,7 @@ void register_set(const char *impl, std::vector<uint8_t> &stored,
     keys->push_back(make(&stored[i]));
     probes->push_back(make(&copy[i]));
   }
-  bench::Rng rng(0x5f1e);
+  Rng rng(0x5f1e);
   for (size_t i = probes->size(); i > 1; --i)
     std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
   const auto *built = new Set(keys->begin(), keys->end());
@@ -138,7 +431,7 @@ void register_set(const char *impl, std::vector<uint8_t> &stored,
 // zelk_integer records over one array, as dercmp::integer owning values and
 // as std::string (the two last with their bytes on the heap).
 void register_sets(size_t count) {
-  bench::Rng rng(0x4a5b);
+  Rng rng(0x4a5b);
   auto &stored = *new std::vector<uint8_t>(20 * count);
   for (uint8_t &b : stored) b = static_cast<uint8_t>(rng.next());
   for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
@@ -161,14 +454,51 @@ void register_sets(size_t count) {
 }  // namespace
 
 int main(int argc, char **argv) {
-#define REGISTER(name, Rec, Elem, ours, floor, kind, peer_type) \
-  register_counted<Rec, Elem, ours>(name, Kind::kind, peer_type);
-  BENCH_COMPARATORS(REGISTER)
-  const char *count = getenv("DERCMP_BENCH_COUNT");  // smaller for a smoke run
-  register_sets(count ? strtoul(count, nullptr, 10) : 1000000);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  bool instr = argc == 2 && strcmp(argv[1], "--instr") == 0;
+#define COMPARATOR(name, Rec, Elem, ours, floor, kind, peer_type) \
+  comparator<Rec, Elem, ours, floor>(name, kind, peer_type, instr);
+  BENCH_COMPARATORS(COMPARATOR)
+  if (!instr) {
+    const char *count =
+        getenv("DERCMP_BENCH_COUNT");  // smaller for a smoke run
+    register_sets(count ? strtoul(count, nullptr, 10) : 1000000);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  }
+
+  // Elements as a certificate holds them: a 20-byte serial number, the OID
+  // of sha256WithRSAEncryption, an RSA-2048 public key (270 bytes after the
+  // unused-bit count), a name, a key identifier, a URL, names again.
+  Bytes serial = random_bytes({}, 20, 0x5e71, 0x10);
+  serial[0] &= 0x7f;
+  Bytes key =
+      random_bytes({0x00, 0x30, 0x82, 0x01, 0x0a, 0x02, 0x82, 0x01, 0x01, 0x00},
+                   256, 0x25a, 0x80);
+  key.insert(key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
+#define ELEMENT(type, rec, Elem, Peer, tag, content)                   \
+  element<zelk_##rec, Elem, der_zelk_##rec##_decode, Peer, d2i_##Peer, \
+          Peer##_free>(type, DER_ZELK_TAG_##tag, content);
+  ELEMENT("integer", integer, uint8_t, ASN1_INTEGER, INTEGER, serial)
+  ELEMENT("oid", oid, uint32_t, ASN1_OBJECT, OID,
+          Bytes({0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x0b}))
+  ELEMENT("bit", bit_string, uint8_t, ASN1_BIT_STRING, BIT_STRING, key)
+  ELEMENT("printable", printable_string, uint8_t, ASN1_PRINTABLESTRING,
+          PRINTABLE_STRING, str("Baltimore CyberTrust Root 2025"))
+  ELEMENT("octet", octet_string, uint8_t, ASN1_OCTET_STRING, OCTET_STRING,
+          random_bytes({}, 20, 0x5c1, 0))
+  ELEMENT("ia5", ia5_string, uint8_t, ASN1_IA5STRING, IA5_STRING,
+          str("https://crl.example.com/ca.crl"))
+  ELEMENT("bmp", bmp_string, uint16_t, ASN1_BMPSTRING, BMP_STRING,
+          text<uint16_t>(15, 0xb3b))
+  ELEMENT("universal", universal_string, uint32_t, ASN1_UNIVERSALSTRING,
+          UNIVERSAL_STRING, text<uint32_t>(8, 0x0c5))
+
+  linear<zelk_oid, uint32_t, der_zelk_oid_decode, der_zelk_oid_encode>(
+      "oid", oid_content(1 << 20));
+  linear<zelk_bmp_string, uint16_t, der_zelk_bmp_string_decode,
+         der_zelk_bmp_string_encode>("bmp", text<uint16_t>(1 << 19, 0xb3b));
   return 0;
 }

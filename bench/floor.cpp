@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
-// floor.cpp: the floor (floor.h). Each is the count check and one memcmp,
-// and only what the contract adds: the count difference saturates (a plain
-// 32-bit subtraction has the wrong sign for counts 2^31 or more apart), and
-// memcmp is skipped at a zero count, where data may be null.
-
-#include "floor.h"
+// floor.cpp: the floor, per comparator the least code the comparison
+// contract allows, in a library of its own, built like dercmp, so that both
+// are reached through the same kind of call (bench.cpp declares them). Each
+// is the count check and one memcmp, and only what the contract adds: the count
+// difference saturates (a plain 32-bit subtraction has the wrong sign for
+// counts 2^31 or more apart), and memcmp is skipped at a zero count, where data
+// may be null.
 
 #include <climits>
 #include <cstddef>
 #include <cstring>
+
+#include "der_cmp.h"
 
 // Left count minus right count, saturated at INT_MAX or -INT_MAX: the
 // library's rule and its code, since no shorter code gives those results.
@@ -27,11 +30,16 @@ static int counted(const Rec *a, const Rec *b) {
 
 extern "C" {
 
-#define FLOOR_DEFINE(t)                                       \
+#define FLOOR(t)                                              \
   int floor_##t##_cmp(const zelk_##t *a, const zelk_##t *b) { \
     return counted(a, b);                                     \
   }
-FLOOR_COUNTED(FLOOR_DEFINE)
+FLOOR(octet_string)
+FLOOR(printable_string)
+FLOOR(ia5_string)
+FLOOR(oid)
+FLOOR(bmp_string)
+FLOOR(universal_string)
 
 int floor_bit_string_cmp(const zelk_bit_string *a, const zelk_bit_string *b) {
   if (a->length != b->length) return count_diff(a->length, b->length);

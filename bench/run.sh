@@ -19,7 +19,7 @@ bash "$root/scripts/install-deps" cmake make g++ libbenchmark-dev libssl-dev \
 # Preset bench: Release, shared, as a distribution ships it (the PLT check).
 mkdir -p "$build"
 { (cd "$root" && cmake --preset bench -B "$build") &&
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target dercmp_bench dercmp_instr; } \
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target dercmp_bench; } \
   >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 out=$build/results bin=$build/bench
 rm -rf "$out" && mkdir -p "$out/callgrind"
@@ -45,7 +45,7 @@ echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
 echo "== instruction counts (callgrind)"
 valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
   --toggle-collect='d2i_*' --toggle-collect='*hash_std*' --toggle-collect='*hash_ours*' \
-  --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_instr" \
+  --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_bench" --instr \
   >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
 
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
