@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -131,25 +132,22 @@ Case<Rec, Elem> *make_case(size_t n, int shape, Kind kind) {
 }
 
 volatile size_t g_sink;
-const auto kSink = [](auto r) { g_sink = static_cast<size_t>(r); };
+const auto kSink = [](auto r) { return g_sink = static_cast<size_t>(r), true; };
 
-// The first call binds lazily resolved symbols and is not counted; `keep`
-// checks or sinks every result, outside the count.
+// The first call binds lazily resolved symbols and is not counted. `keep`
+// checks and disposes of every result, outside the count.
 template <class Call, class Keep = decltype(kSink)>
 void batch(const std::string &label, const Call &call, const Keep &keep = kSink,
            int n = 16) {
-  keep(call());
+  bool ok = keep(call());
   for (int calls : {n, 2 * n}) {
     CALLGRIND_ZERO_STATS;
-    for (int i = 0; i < calls; ++i) keep(call());
+    for (int i = 0; i < calls; ++i) ok = keep(call()) && ok;
     std::string dump = label + "/" + to_string(calls);  // outlives the macro
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
   }
-}
-
-[[noreturn]] void fail(const std::string &what) {
-  fprintf(stderr, "bench: %s\n", what.c_str());
-  exit(1);
+  if (!ok)
+    fprintf(stderr, "bench: %s: a wrong result\n", label.c_str()), exit(1);
 }
 
 // A pointer the compiler cannot see through: memcmp is a real call too.
@@ -244,75 +242,59 @@ void comparator(const char *type, Kind kind, int peer_type, bool instr) {
   }
 }
 
-template <class Rec, class Elem>
-using Decoder = ptrdiff_t (*)(Rec *, Elem *, size_t, const uint8_t *, size_t,
-                              der_zelk_error *);
+template <class Rec>
+using Elem = std::remove_pointer_t<decltype(Rec::data)>;
 
 // One whole element, as d2i takes it: ours reads the header and decodes the
 // content into a buffer that holds it; OpenSSL's object is freed uncounted.
-template <class Rec, class Elem, Decoder<Rec, Elem> Decode, class Peer,
-          Peer *(*D2i)(Peer **, const unsigned char **, long),
-          void (*Free)(Peer *)>
+template <class Rec, auto Decode, auto D2i, auto Free>
 void element(const std::string &type, uint32_t tag, const Bytes &content) {
   Bytes der(8);
   der.resize(static_cast<size_t>(der_zelk_tlv_write_header(
       der.data(), der.size(), 0, 0, tag, content.size())));
   der.insert(der.end(), content.begin(), content.end());
   Rec out;
-  std::vector<Elem> buf(der.size());
-  auto at = [&](const char *impl) {
-    return "decode/" + type + "/" + impl + "/" + to_string(der.size());
+  std::vector<Elem<Rec>> buf(der.size());
+  auto ours = [&] {
+    der_zelk_tlv tlv;
+    ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
+    return n < 0 ? n
+                 : Decode(&out, buf.data(), buf.size(), tlv.content, tlv.length,
+                          nullptr);
   };
-  batch(
-      at("ours"),
-      [&] {
-        der_zelk_tlv tlv;
-        ptrdiff_t n = der_zelk_tlv_read(&tlv, der.data(), der.size(), nullptr);
-        return n < 0 ? n
-                     : Decode(&out, buf.data(), buf.size(), tlv.content,
-                              tlv.length, nullptr);
-      },
-      [&](ptrdiff_t got) { got < 0 ? fail(at("ours")) : void(); });
-  batch(
-      at("peer"),
-      [&] {
-        const unsigned char *p = der.data();
-        return D2i(nullptr, &p, static_cast<long>(der.size()));
-      },
-      [&](Peer *got) { got ? Free(got) : fail(at("peer")); });
+  auto peer = [&] {
+    const unsigned char *p = der.data();
+    return D2i(nullptr, &p, static_cast<long>(der.size()));
+  };
+  batch("decode/" + type + "/ours/" + to_string(der.size()), ours,
+        [](ptrdiff_t got) { return got >= 0; });
+  batch("decode/" + type + "/peer/" + to_string(der.size()), peer,
+        [](auto *got) { return got && (Free(got), true); });
 }
 
 // 1 MiB of content decoded in one pass, into arrays as large as any input
 // of its length can need (an element per byte and one more; five bytes per
 // element), and the record encoded back, which must give the content again.
-template <class Rec, class Elem, Decoder<Rec, Elem> Decode,
-          ptrdiff_t (*Encode)(uint8_t *, size_t, const Rec *, der_zelk_error *)>
+template <class Rec, auto Decode, auto Encode>
 void linear(const std::string &type, const Bytes &content) {
   size_t len = content.size();
-  std::vector<Elem> buf(len + 1);
-  Bytes back;
+  std::vector<Elem<Rec>> buf(len + 1);
   Rec rec;
-  auto at = [&](const char *what) {
-    return "linear/" + type + "." + what + "/ours/" + to_string(len);
-  };
-  auto decode = [&] {
-    return Decode(&rec, buf.data(), buf.size(), content.data(), len, nullptr);
-  };
+  std::string at = "linear/" + type + ".";
   batch(
-      at("decode"), decode,
-      [&](ptrdiff_t got) {
-        if (got != static_cast<ptrdiff_t>(rec.length)) fail(at("decode"));
+      at + "decode/ours/" + to_string(len),
+      [&] {
+        return Decode(&rec, buf.data(), buf.size(), content.data(), len,
+                      nullptr);
       },
-      1);
-  back.resize(5 * size_t{rec.length});
+      [&](ptrdiff_t got) { return got == rec.length; }, 1);
+  Bytes back(5 * size_t{rec.length});
   batch(
-      at("encode"),
+      at + "encode/ours/" + to_string(len),
       [&] { return Encode(back.data(), back.size(), &rec, nullptr); },
       [&](ptrdiff_t got) {
-        if (got != static_cast<ptrdiff_t>(len) ||
-            !std::equal(content.begin(), content.end(), back.begin())) {
-          fail(at("encode"));
-        }
+        return got == static_cast<ptrdiff_t>(len) &&
+               std::equal(content.begin(), content.end(), back.begin());
       },
       1);
 }
@@ -478,27 +460,26 @@ int main(int argc, char **argv) {
       random_bytes({0x00, 0x30, 0x82, 0x01, 0x0a, 0x02, 0x82, 0x01, 0x01, 0x00},
                    256, 0x25a, 0x80);
   key.insert(key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
-#define ELEMENT(type, rec, Elem, Peer, tag, content)                   \
-  element<zelk_##rec, Elem, der_zelk_##rec##_decode, Peer, d2i_##Peer, \
-          Peer##_free>(type, DER_ZELK_TAG_##tag, content);
-  ELEMENT("integer", integer, uint8_t, ASN1_INTEGER, INTEGER, serial)
-  ELEMENT("oid", oid, uint32_t, ASN1_OBJECT, OID,
+#define ELEMENT(type, rec, Peer, tag, content)                           \
+  element<zelk_##rec, der_zelk_##rec##_decode, d2i_##Peer, Peer##_free>( \
+      type, DER_ZELK_TAG_##tag, content);
+  ELEMENT("integer", integer, ASN1_INTEGER, INTEGER, serial)
+  ELEMENT("oid", oid, ASN1_OBJECT, OID,
           Bytes({0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x01, 0x0b}))
-  ELEMENT("bit", bit_string, uint8_t, ASN1_BIT_STRING, BIT_STRING, key)
-  ELEMENT("printable", printable_string, uint8_t, ASN1_PRINTABLESTRING,
-          PRINTABLE_STRING, str("Baltimore CyberTrust Root 2025"))
-  ELEMENT("octet", octet_string, uint8_t, ASN1_OCTET_STRING, OCTET_STRING,
+  ELEMENT("bit", bit_string, ASN1_BIT_STRING, BIT_STRING, key)
+  ELEMENT("printable", printable_string, ASN1_PRINTABLESTRING, PRINTABLE_STRING,
+          str("Baltimore CyberTrust Root 2025"))
+  ELEMENT("octet", octet_string, ASN1_OCTET_STRING, OCTET_STRING,
           random_bytes({}, 20, 0x5c1, 0))
-  ELEMENT("ia5", ia5_string, uint8_t, ASN1_IA5STRING, IA5_STRING,
+  ELEMENT("ia5", ia5_string, ASN1_IA5STRING, IA5_STRING,
           str("https://crl.example.com/ca.crl"))
-  ELEMENT("bmp", bmp_string, uint16_t, ASN1_BMPSTRING, BMP_STRING,
+  ELEMENT("bmp", bmp_string, ASN1_BMPSTRING, BMP_STRING,
           text<uint16_t>(15, 0xb3b))
-  ELEMENT("universal", universal_string, uint32_t, ASN1_UNIVERSALSTRING,
-          UNIVERSAL_STRING, text<uint32_t>(8, 0x0c5))
-
-  linear<zelk_oid, uint32_t, der_zelk_oid_decode, der_zelk_oid_encode>(
+  ELEMENT("universal", universal_string, ASN1_UNIVERSALSTRING, UNIVERSAL_STRING,
+          text<uint32_t>(8, 0x0c5))
+  linear<zelk_oid, der_zelk_oid_decode, der_zelk_oid_encode>(
       "oid", oid_content(1 << 20));
-  linear<zelk_bmp_string, uint16_t, der_zelk_bmp_string_decode,
+  linear<zelk_bmp_string, der_zelk_bmp_string_decode,
          der_zelk_bmp_string_encode>("bmp", text<uint16_t>(1 << 19, 0xb3b));
   return 0;
 }
