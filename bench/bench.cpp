@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: MIT
-// bench.cpp: the benchmarks (bench/README.md, the method in
-// docs/performance.md). Run plainly, Google Benchmark times each comparator
-// as type/shape/ours|memcmp|peer/count (the count in elements, in bytes for
-// bit strings) and hash sets as set/build|probe/ours|owned|string. Run with
-// --instr under callgrind (collecting der_*, floor_*, d2i_*, hash_ours and
-// hash_std), it makes each counted call N and then 2N times and dumps
-// "group/variant/impl/size/N"; report.py takes the difference over N:
-//   cmp/<type>.<shape>/ours|floor/<elements>      a comparator, its floor
-//   hash/<type>/ours|std/<bytes>                  dercmp::hash, std::hash
-//   decode/<type>/ours|peer/<element bytes>       ours or OpenSSL's d2i
-//   linear/<oid|bmp>.<decode|encode>/ours/<bytes> 1 MiB of content
+// bench.cpp: the benchmarks; what each measures and why is in
+// docs/performance.md. Plainly run, Google Benchmark times the comparators
+// (type/shape/ours|memcmp|peer/count; counts in elements, bytes for bit
+// strings) and hash sets (set/build|probe/ours|owned|string). With --instr,
+// under callgrind, each counted call runs N and then 2N times, dumped as
+// group/variant/impl/size/N for report.py: cmp/type.shape/ours|floor,
+// hash/type/ours|std, decode/type/ours|peer and linear/type.(de|en)code/ours.
 // All data is seeded, made before any measurement and never freed.
 
 #include <benchmark/benchmark.h>
@@ -30,28 +26,22 @@
 #include "der_codec.h"
 #include "der_value.hpp"
 
-// X(name, record, element, ours, floor, kind of data, OpenSSL type).
-#define BENCH_COMPARATORS(X)                                                   \
-  X("octet", zelk_octet_string, uint8_t, der_zelk_octet_string_cmp,            \
-    floor_octet_string_cmp, kPlain, V_ASN1_OCTET_STRING)                       \
-  X("printable", zelk_printable_string, uint8_t, der_printable_string_cmp,     \
-    floor_printable_string_cmp, kPlain, V_ASN1_PRINTABLESTRING)                \
-  X("ia5", zelk_ia5_string, uint8_t, der_ia5_string_cmp, floor_ia5_string_cmp, \
-    kPlain, V_ASN1_IA5STRING)                                                  \
-  X("oid", zelk_oid, uint32_t, der_zelk_oid_cmp, floor_oid_cmp, kOid, 0)       \
-  X("bmp", zelk_bmp_string, uint16_t, der_zelk_bmp_string_cmp,                 \
-    floor_bmp_string_cmp, kPlain, V_ASN1_BMPSTRING)                            \
-  X("universal", zelk_universal_string, uint32_t,                              \
-    der_zelk_universal_string_cmp, floor_universal_string_cmp, kPlain,         \
-    V_ASN1_UNIVERSALSTRING)                                                    \
-  X("bit", zelk_bit_string, uint8_t, der_zelk_bit_string_cmp,                  \
-    floor_bit_string_cmp, kBits, V_ASN1_BIT_STRING)                            \
-  X("integer", zelk_integer, uint8_t, der_zelk_integer_cmp, floor_integer_cmp, \
-    kInteger, V_ASN1_INTEGER)
-
-// The floor (floor.cpp), a library of its own built like dercmp.
-#define FLOOR(name, Rec, Elem, ours, floor, kind, peer) \
-  extern "C" int floor(const Rec *, const Rec *);
+// X(name, record, ours, kind of data, OpenSSL type); the floor of zelk_R is
+// floor_R_cmp, in floor.cpp, a library of its own built like dercmp.
+#define BENCH_COMPARATORS(X)                                              \
+  X("octet", octet_string, der_zelk_octet_string_cmp, kPlain,             \
+    V_ASN1_OCTET_STRING)                                                  \
+  X("printable", printable_string, der_printable_string_cmp, kPlain,      \
+    V_ASN1_PRINTABLESTRING)                                               \
+  X("ia5", ia5_string, der_ia5_string_cmp, kPlain, V_ASN1_IA5STRING)      \
+  X("oid", oid, der_zelk_oid_cmp, kOid, 0)                                \
+  X("bmp", bmp_string, der_zelk_bmp_string_cmp, kPlain, V_ASN1_BMPSTRING) \
+  X("universal", universal_string, der_zelk_universal_string_cmp, kPlain, \
+    V_ASN1_UNIVERSALSTRING)                                               \
+  X("bit", bit_string, der_zelk_bit_string_cmp, kBits, V_ASN1_BIT_STRING) \
+  X("integer", integer, der_zelk_integer_cmp, kInteger, V_ASN1_INTEGER)
+#define FLOOR(name, rec, ours, kind, peer) \
+  extern "C" int floor_##rec##_cmp(const zelk_##rec *, const zelk_##rec *);
 BENCH_COMPARATORS(FLOOR)
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -59,7 +49,6 @@ BENCH_COMPARATORS(FLOOR)
 #else
 #define MEASURED __attribute__((noinline))
 #endif
-
 template <class Rec>
 MEASURED size_t hash_ours(const Rec &v) {
   return dercmp::hash()(v);
@@ -72,11 +61,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using std::to_string;
+template <class Rec>
+using Elem = std::remove_pointer_t<decltype(Rec::data)>;
 
 // splitmix64: defined by its code alone, unlike the standard distributions.
 struct Rng {
   uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed) {}
   uint64_t next() {
     uint64_t z = (s += 0x9e3779b97f4a7c15u);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
@@ -88,39 +78,36 @@ struct Rng {
   }
 };
 
-// lastdiff: equal counts, contents differing in the final byte; equal:
-// equal values in separate buffers; countdiff: the right value has one
-// element more, so no element is read.
+// lastdiff: the contents differ in the final byte; equal: in separate
+// buffers; countdiff: the right value has one element more.
 const char *const kShapes[] = {"lastdiff", "equal", "countdiff"};
 enum Kind { kPlain, kOid, kBits, kInteger };
 
 // Two element arrays in separate buffers and a record for each. A bit
 // string of n bytes holds 8n - 3 bits, so the partial-byte step runs.
-template <class Rec, class Elem>
+template <class Rec>
 struct Case {
-  std::vector<Elem> left, right;
+  std::vector<Elem<Rec>> left, right;
   Rec a{}, b{};
 };
 
-template <class Rec, class Elem>
-Case<Rec, Elem> *make_case(size_t n, int shape, Kind kind) {
-  Rng rng(0x5eed0000u + n);
-  auto *c = new Case<Rec, Elem>;
+template <class Rec>
+Case<Rec> *make_case(size_t n, int shape, Kind kind) {
+  Rng rng{0x5eed0000u + n};
+  auto *c = new Case<Rec>;
   c->right.resize(shape == 2 ? n + 1 : n);
   for (auto &e : c->right) {
     uint64_t v = rng.next();
     // OID arcs of 25 to 28 bits: 4 DER bytes too, as many as OpenSSL reads.
     if (kind == kOid) v = 0x0a000000u | (v & 0x00ffffffu);
-    e = static_cast<Elem>(v);
+    e = static_cast<Elem<Rec>>(v);
   }
-  if (kind == kBits) {  // unused bits are zero
-    c->right[n - 1] &= static_cast<Elem>(0xf8);
-    c->right.back() &= static_cast<Elem>(0xf8);
-  }
+  if (kind == kBits) c->right[n - 1] &= 0xf8;  // unused bits are zero
+  if (kind == kBits) c->right.back() &= 0xf8;
   if (kind == kInteger) c->right[0] |= 1;  // no leading zero byte
   c->left.assign(c->right.begin(), c->right.begin() + static_cast<long>(n));
   if (shape == 0) {  // the last used bit, the top byte of an OID arc
-    reinterpret_cast<unsigned char *>(c->right.data())[n * sizeof(Elem) - 1] ^=
+    reinterpret_cast<uint8_t *>(c->right.data())[n * sizeof(Elem<Rec>) - 1] ^=
         kind == kBits ? 0x08 : 0x01;
   }
   c->a.data = c->left.data();
@@ -150,7 +137,7 @@ void batch(const std::string &label, const Call &call, const Keep &keep = kSink,
     fprintf(stderr, "bench: %s: a wrong result\n", label.c_str()), exit(1);
 }
 
-// A pointer the compiler cannot see through: memcmp is a real call too.
+// Through a pointer the compiler cannot see through, memcmp is a real call.
 int (*volatile g_memcmp)(const void *, const void *, size_t) = memcmp;
 
 template <class Rec, int (*Fn)(const Rec *, const Rec *)>
@@ -163,48 +150,50 @@ void bm_memcmp(benchmark::State &st, const void *a, const void *b, size_t n) {
   for (auto _ : st) benchmark::DoNotOptimize(fn(a, b, n));
 }
 
-// OpenSSL's form of one side: an ASN1_STRING of the bytes (a bit string
-// with three unused bits, as d2i leaves it) or, for OIDs, an ASN1_OBJECT
-// whose content is the arcs as base-128 digits, the first two not merged
-// (OBJ_cmp looks at the bytes' count and order only).
-template <class Elem>
-void *peer(int type, const std::vector<Elem> &v) {
-  if (type == 0) {
-    std::vector<unsigned char> der;
-    for (uint32_t arc : v) {
-      int d = 1;
-      while (d < 5 && arc >> (7 * d)) ++d;
-      while (d-- > 0)
-        der.push_back(static_cast<unsigned char>((arc >> (7 * d) & 0x7f) |
-                                                 (d ? 0x80 : 0)));
-    }
-    return ASN1_OBJECT_create(NID_undef, der.data(),
-                              static_cast<int>(der.size()), nullptr, nullptr);
-  }
+// OpenSSL's form of a value: the bytes as an ASN1_STRING (a bit string with
+// three unused bits, as d2i leaves it), or OID arcs as the base-128 digits
+// of an ASN1_OBJECT, the first two not merged (OBJ_cmp compares bytes).
+template <class E>
+ASN1_STRING *peer(int type, const std::vector<E> &v) {
   ASN1_STRING *s = ASN1_STRING_type_new(type);
   if (!s ||
-      !ASN1_STRING_set(s, v.data(), static_cast<int>(v.size() * sizeof(Elem))))
+      !ASN1_STRING_set(s, v.data(), static_cast<int>(v.size() * sizeof(E))))
     abort();
   if (type == V_ASN1_BIT_STRING) s->flags = ASN1_STRING_FLAG_BITS_LEFT | 3;
   return s;
 }
+ASN1_OBJECT *peer_oid(const std::vector<uint32_t> &arcs) {
+  Bytes der;
+  for (uint32_t arc : arcs) {
+    int d = 1;
+    while (d < 5 && arc >> (7 * d)) ++d;
+    while (d-- > 0)
+      der.push_back(
+          static_cast<uint8_t>((arc >> (7 * d) & 0x7f) | (d ? 0x80 : 0)));
+  }
+  ASN1_OBJECT *o = ASN1_OBJECT_create(
+      NID_undef, der.data(), static_cast<int>(der.size()), nullptr, nullptr);
+  return o ? o : (abort(), nullptr);
+}
 
-// Every case of one comparator, from 1 element in powers of 4 to 64 KiB, in
-// each shape: counted against its floor, or timed beside memcmp (at equal
-// counts) and OpenSSL. Counted, dercmp::hash and std::hash follow on the
-// bytes that a record of 20 B, 1 KiB and 64 KiB occupies.
-template <class Rec, class Elem, int (*Ours)(const Rec *, const Rec *),
-          int (*Floor)(const Rec *, const Rec *)>
+// Each comparator from 1 element in powers of 4 to 64 KiB, in each shape:
+// counted beside its floor, or timed beside memcmp (at equal counts) and
+// OpenSSL; then, counted, dercmp::hash and std::hash on 20 B to 64 KiB.
+template <class Rec, auto Ours, auto Floor>
 void comparator(const char *type, Kind kind, int peer_type, bool instr) {
-  size_t unit = kind == kBits ? 1 : sizeof(Elem);
+  size_t unit = kind == kBits ? 1 : sizeof(Elem<Rec>);
   std::vector<size_t> sizes;
   for (size_t n = 1; n * unit <= 65536; n *= 4) sizes.push_back(n);
   if (sizes.back() * unit != 65536) sizes.push_back(65536 / unit);
   for (size_t n : sizes) {
     for (int s = 0; s < 3; ++s) {
-      auto *c = make_case<Rec, Elem>(n, s, kind);
+      auto *c = make_case<Rec>(n, s, kind);
       std::string at =
           std::string(type) + (instr ? "." : "/") + kShapes[s] + "/";
+      auto reg = [&](const char *impl, auto fn, auto... args) {
+        benchmark::RegisterBenchmark((at + impl + "/" + to_string(n)).c_str(),
+                                     fn, args...);
+      };
       if (instr) {
         batch("cmp/" + at + "ours/" + to_string(n),
               [=] { return Ours(&c->a, &c->b); });
@@ -212,38 +201,29 @@ void comparator(const char *type, Kind kind, int peer_type, bool instr) {
               [=] { return Floor(&c->a, &c->b); });
         continue;
       }
-      auto reg = [&](const char *impl, auto fn, auto... args) {
-        benchmark::RegisterBenchmark((at + impl + "/" + to_string(n)).c_str(),
-                                     fn, args...);
-      };
       reg("ours", bm_cmp<Rec, Ours>, &c->a, &c->b);
       if (s != 2)
         reg("memcmp", bm_memcmp, c->left.data(), c->right.data(),
-            n * sizeof(Elem));
-      void *l = peer(peer_type, c->left), *r = peer(peer_type, c->right);
-      if (!l || !r) abort();
-      if (peer_type == 0)
-        reg("peer", bm_cmp<ASN1_OBJECT, OBJ_cmp>, static_cast<ASN1_OBJECT *>(l),
-            static_cast<ASN1_OBJECT *>(r));
+            n * sizeof(Elem<Rec>));
+      if constexpr (std::is_same_v<Rec, zelk_oid>)
+        reg("peer", bm_cmp<ASN1_OBJECT, OBJ_cmp>, peer_oid(c->left),
+            peer_oid(c->right));
       else
         reg("peer",
             kind == kInteger ? bm_cmp<ASN1_STRING, ASN1_INTEGER_cmp>
                              : bm_cmp<ASN1_STRING, ASN1_STRING_cmp>,
-            static_cast<ASN1_STRING *>(l), static_cast<ASN1_STRING *>(r));
+            peer(peer_type, c->left), peer(peer_type, c->right));
     }
   }
   for (size_t bytes : {20, 1024, 65536}) {
     if (!instr) return;
-    auto *c = make_case<Rec, Elem>(bytes / sizeof(Elem), 1, kind);
+    auto *c = make_case<Rec>(bytes / sizeof(Elem<Rec>), 1, kind);
     std::string_view view(reinterpret_cast<const char *>(c->a.data), bytes);
     std::string at = "hash/" + std::string(type) + "/";
     batch(at + "ours/" + to_string(bytes), [&] { return hash_ours(c->a); });
     batch(at + "std/" + to_string(bytes), [&] { return hash_std(view); });
   }
 }
-
-template <class Rec>
-using Elem = std::remove_pointer_t<decltype(Rec::data)>;
 
 // One whole element, as d2i takes it: ours reads the header and decodes the
 // content into a buffer that holds it; OpenSSL's object is freed uncounted.
@@ -304,7 +284,7 @@ void linear(const std::string &type, const Bytes &content) {
 // and extensions, PKIX, CA/Browser Forum policies and, for most, private
 // enterprise arcs a few levels deep.
 Bytes oid_content(size_t bytes) {
-  Rng rng(0x01d5);
+  Rng rng{0x01d5};
   std::vector<uint32_t> arcs;
   for (size_t size = 0, from = 0; size < bytes; from = arcs.size()) {
     uint32_t pick = rng.below(100);
@@ -339,7 +319,7 @@ Bytes oid_content(size_t bytes) {
 // names mix them: mostly ASCII, then Latin, Cyrillic and CJK.
 template <class Unit>
 Bytes text(size_t n, uint64_t seed) {
-  Rng rng(seed);
+  Rng rng{seed};
   Bytes out;
   for (size_t i = 0; i < n; ++i) {
     uint32_t pick = rng.below(100);
@@ -356,7 +336,7 @@ Bytes text(size_t n, uint64_t seed) {
 
 // `prefix`, then `n` seeded bytes, the first of them or-ed with `first_or`.
 Bytes random_bytes(Bytes prefix, size_t n, uint64_t seed, uint8_t first_or) {
-  Rng rng(seed);
+  Rng rng{seed};
   for (size_t i = 0; i < n; ++i) {
     auto b = static_cast<uint8_t>(rng.next());
     prefix.push_back(i == 0 ? static_cast<uint8_t>(b | first_or) : b);
@@ -364,22 +344,19 @@ Bytes random_bytes(Bytes prefix, size_t n, uint64_t seed, uint8_t first_or) {
   return prefix;
 }
 
-Bytes str(const char *s) { return Bytes(s, s + strlen(s)); }
-
-// A hash set of the 20-byte serial numbers in `stored`, keyed by `make`:
-// build inserts every key into an empty set (its teardown not timed);
-// probe looks up every key, made from `copy` and shuffled, in a set built
-// once.
+// A hash set of 20-byte serial numbers, keyed by `make` from `stored`:
+// build inserts every key into an empty set (its teardown not timed), probe
+// looks up every key, made from `copy` and shuffled, in a set built once.
 template <class Set, class Make>
-void register_set(const char *impl, std::vector<uint8_t> &stored,
-                  std::vector<uint8_t> &copy, Make make, bool full) {
+void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
+                  bool full) {
   using Key = typename Set::key_type;
   auto *keys = new std::vector<Key>(), *probes = new std::vector<Key>();
   for (size_t i = 0; i < stored.size(); i += 20) {
     keys->push_back(make(&stored[i]));
     probes->push_back(make(&copy[i]));
   }
-  Rng rng(0x5f1e);
+  Rng rng{0x5f1e};
   for (size_t i = probes->size(); i > 1; --i)
     std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
   const auto *built = new Set(keys->begin(), keys->end());
@@ -401,49 +378,45 @@ void register_set(const char *impl, std::vector<uint8_t> &stored,
     }
   };
   for (auto *b : {benchmark::RegisterBenchmark(
-                      (std::string("set/build/") + impl).c_str(), build),
+                      ("set/build/" + std::string(impl)).c_str(), build),
                   benchmark::RegisterBenchmark(
-                      (std::string("set/probe/") + impl).c_str(), probe)}) {
+                      ("set/probe/" + std::string(impl)).c_str(), probe)}) {
     b->Unit(benchmark::kMillisecond);
     if (full) b->MinTime(0.3);  // a pass takes tens of milliseconds
   }
-}
-
-// Distinct positive serial numbers with no leading zero byte, as
-// zelk_integer records over one array, as dercmp::integer owning values and
-// as std::string (the two last with their bytes on the heap).
-void register_sets(size_t count) {
-  Rng rng(0x4a5b);
-  auto &stored = *new std::vector<uint8_t>(20 * count);
-  for (uint8_t &b : stored) b = static_cast<uint8_t>(rng.next());
-  for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
-  auto &copy = *new std::vector<uint8_t>(stored);
-  bool full = count >= 100000;
-  using dercmp::equal_to, dercmp::hash;
-  auto raw = [](uint8_t *p) { return zelk_integer{20, p, 0}; };
-  auto owned = [](uint8_t *p) { return *dercmp::integer::from(p, 20); };
-  auto text = [](uint8_t *p) {
-    return std::string(reinterpret_cast<char *>(p), 20);
-  };
-  register_set<std::unordered_set<zelk_integer, hash, equal_to>>(
-      "ours", stored, copy, raw, full);
-  register_set<std::unordered_set<dercmp::integer, hash, equal_to>>(
-      "owned", stored, copy, owned, full);
-  register_set<std::unordered_set<std::string>>("string", stored, copy, text,
-                                                full);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   bool instr = argc == 2 && strcmp(argv[1], "--instr") == 0;
-#define COMPARATOR(name, Rec, Elem, ours, floor, kind, peer_type) \
-  comparator<Rec, Elem, ours, floor>(name, kind, peer_type, instr);
+#define COMPARATOR(name, rec, ours, kind, peer_type) \
+  comparator<zelk_##rec, ours, floor_##rec##_cmp>(name, kind, peer_type, instr);
   BENCH_COMPARATORS(COMPARATOR)
   if (!instr) {
-    const char *count =
-        getenv("DERCMP_BENCH_COUNT");  // smaller for a smoke run
-    register_sets(count ? strtoul(count, nullptr, 10) : 1000000);
+    // Distinct positive serial numbers with no leading zero byte, as
+    // zelk_integer records over one array, as dercmp::integer owning values
+    // and as std::string (the two last with their bytes on the heap).
+    const char *env = getenv("DERCMP_BENCH_COUNT");  // small for a smoke run
+    size_t count = env ? strtoul(env, nullptr, 10) : 1000000;
+    Bytes &stored = *new Bytes(random_bytes({}, 20 * count, 0x4a5b, 0));
+    for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
+    Bytes &copy = *new Bytes(stored);
+    using dercmp::equal_to, dercmp::hash;
+    register_set<std::unordered_set<zelk_integer, hash, equal_to>>(
+        "ours", stored, copy,
+        [](uint8_t *p) {
+          return zelk_integer{20, p, 0};
+        },
+        count >= 100000);
+    register_set<std::unordered_set<dercmp::integer, hash, equal_to>>(
+        "owned", stored, copy,
+        [](uint8_t *p) { return *dercmp::integer::from(p, 20); },
+        count >= 100000);
+    register_set<std::unordered_set<std::string>>(
+        "string", stored, copy,
+        [](uint8_t *p) { return std::string(reinterpret_cast<char *>(p), 20); },
+        count >= 100000);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -460,6 +433,7 @@ int main(int argc, char **argv) {
       random_bytes({0x00, 0x30, 0x82, 0x01, 0x0a, 0x02, 0x82, 0x01, 0x01, 0x00},
                    256, 0x25a, 0x80);
   key.insert(key.end(), {0x02, 0x03, 0x01, 0x00, 0x01});
+  auto str = [](const char *s) { return Bytes(s, s + strlen(s)); };
 #define ELEMENT(type, rec, Peer, tag, content)                           \
   element<zelk_##rec, der_zelk_##rec##_decode, d2i_##Peer, Peer##_free>( \
       type, DER_ZELK_TAG_##tag, content);
