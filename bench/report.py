@@ -1,14 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Checks the instruction targets and the PLT; writes the tables and the plot.
+"""usage: report.py RESULTS_DIR BUILD_DIR [--docs DOCS_DIR]
 
-usage: report.py RESULTS_DIR BUILD_DIR [--docs DOCS_DIR]
-
-Reads what bench/run.sh put in RESULTS_DIR (bench.json, run.txt,
-callgrind/cg.out.*) and writes performance.md and ns-per-call.svg there, with
---docs also into DOCS_DIR (performance.md between its bench markers). Exits 1
-when an instruction target or the PLT check fails or a result is missing.
-Timing is reported, never judged: it depends on the load, instructions not.
+Checks the instruction targets and the PLT and writes performance.md and
+ns-per-call.svg from what bench/run.sh left in RESULTS_DIR, with --docs also
+into DOCS_DIR (performance.md between its bench markers). Exits 1 when a
+target, the PLT check or a result fails; timing is reported, never judged.
 """
 import glob, json, math, os, platform, re, statistics, subprocess, sys
 
@@ -46,8 +43,8 @@ def verdict(ok):
 
 
 def stand(oks):
-    n = len(oks)
-    return "met on all %d" % n if all(oks) else "**missed** on %d of %d" % (n - sum(oks), n)
+    n, met = len(oks), sum(oks)
+    return "met on all %d" % n if met == n else "**missed** on %d of %d" % (n - met, n)
 
 
 def table(head, rows, text):
@@ -250,9 +247,8 @@ def main(results, build, docs_flag=None, docs=None):
     if docs:
         page = os.path.join(docs, "performance.md")
         head, rest = open(page).read().split("<!-- bench:begin -->\n", 1)
-        tail = rest.split("<!-- bench:end -->", 1)[1]
-        open(page, "w").write(head + "<!-- bench:begin -->\n" + files["performance.md"]
-                              + "<!-- bench:end -->" + tail)
+        open(page, "w").write("%s<!-- bench:begin -->\n%s<!-- bench:end -->%s" % (
+            head, files["performance.md"], rest.split("<!-- bench:end -->", 1)[1]))
         open(os.path.join(docs, "ns-per-call.svg"), "w").write(files["ns-per-call.svg"])
         print("wrote " + page + " and its plot")
     print("report: %d failed" % len(failed) if failed else "report: ok")
