@@ -132,16 +132,15 @@ def markdown(results, build, instr, ns, series, cvs):
     # ours / what it is held against at the smallest and largest size.
     targets, detail = [], []
     for g, (_, against, _, measure, mname, fmt, words, _) in RULES.items():
-        rows = [(v, r) for (h, v), rs in instr.items() if h == g for r in rs]
-        v, (n, o, b, _) = max(rows, key=lambda x: measure(x[1][1], x[1][2]))
+        mine = [(v, rs, max(rs, key=lambda r: measure(r[1], r[2])))
+                for (h, v), rs in instr.items() if h == g]
+        detail += [(g, v, against, "%d / %d" % rs[0][1:3], "%d / %d" % rs[-1][1:3],
+                    (fmt + " at %d") % (measure(t[1], t[2]), t[0]),
+                    verdict(all(r[-1] for r in rs))) for v, rs, t in mine]
+        v, _, t = max(mine, key=lambda x: measure(x[2][1], x[2][2]))
         targets.append((words, "CI, exact", "%s; %s at most %s (%s at %d)" % (
-            stand([r[-1] for _, r in rows]), mname, fmt % measure(o, b), v, n)))
-        for (h, v), rs in instr.items():
-            if h == g:
-                top = max(rs, key=lambda r: measure(r[1], r[2]))
-                detail.append((g, v, against, "%d / %d" % rs[0][1:3], "%d / %d" % rs[-1][1:3],
-                               (fmt + " at %d") % (measure(top[1], top[2]), top[0]),
-                               verdict(all(r[-1] for r in rs))))
+            stand([r[-1] for _, rs, _ in mine for r in rs]), mname,
+            fmt % measure(t[1], t[2]), v, t[0])))
 
     # Time per call: ours / OpenSSL at equal counts, ours / memcmp on equal
     # 64 KiB values (memcmp's throughput over ours, inverted).
