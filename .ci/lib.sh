@@ -7,7 +7,7 @@
 #
 # Every preset of CMakePresets.json builds in build-<preset> at the top of
 # the checkout, and every step here starts from a fresh tree, so a stage
-# does what `cmake --preset NAME && cmake --build --preset NAME &&
+# does what `cmake --preset NAME && cmake --build build-NAME -j &&
 # ctest --preset NAME` does on a fresh clone. JOBS (default: the number of
 # cores) is the parallelism of the builds and of ctest.
 set -euo pipefail
@@ -30,8 +30,8 @@ build_preset() {
   log=$dir/ci-build.log
   rm -rf "$dir"
   mkdir -p "$dir"
-  echo "--- $name: cmake --preset $name && cmake --build --preset $name${*:+ --target $*}"
-  local build=(cmake --build --preset "$name" -j "$JOBS")
+  echo "--- $name: cmake --preset $name && cmake --build $dir${*:+ --target $*}"
+  local build=(cmake --build "$dir" -j "$JOBS")
   [ $# -eq 0 ] || build+=(--target "$@")
   if ! { cmake --preset "$name" && "${build[@]}"; } >"$log" 2>&1; then
     cat "$log"
@@ -63,14 +63,11 @@ run_preset() {
   test_preset "$@"
 }
 
-# wine_prefix NAME: creates the wine prefix of the Windows preset NAME
-# (build-NAME/wine, where cmake/x86_64-w64-mingw32.cmake runs the tests),
-# once and before ctest: wine takes several seconds to create it, longer
-# than GoogleTest's test discovery waits for a program.
-wine_prefix() {
-  local wine=wine start=$SECONDS
-  [ -x /usr/lib/wine/wine64 ] && wine=/usr/lib/wine/wine64
-  WINEDEBUG=-all WINEPREFIX="$PWD/$(preset_dir "$1")/wine" "$wine" wineboot -i \
-    >/dev/null 2>&1 || { echo "--- $1: wineboot FAILED"; return 1; }
-  echo "--- $1: wine prefix made in $((SECONDS - start)) s"
+# all_ran NAME: fails when the last test_preset NAME left a test not run
+# (ctest lists a disabled test, e.g. one whose tool is missing, as such).
+all_ran() {
+  if grep -q 'Disabled' "$(preset_dir "$1")/ci-test.log"; then
+    echo "--- $1: some tests did not run"
+    return 1
+  fi
 }

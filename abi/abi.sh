@@ -10,8 +10,9 @@
 # debug information relative to the checkout (see preset "abi") and without
 # the corpus path, the compilation directory or source locations, so the
 # same tree gives the same file in any directory on any machine, and a
-# comment moved in the header changes nothing. The library exports only
-# its eight comparators, so what the dump holds is their signatures and the
+# comment moved in the header changes nothing. The library exports exactly
+# the names of abi/exports.txt (checked here too, before any baseline is
+# read or written), so what the dump holds is their signatures and the
 # types they reach.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../.ci/lib.sh"
@@ -31,6 +32,11 @@ dump=$(preset_dir abi)/$soname.abi
 abidw --no-corpus-path --no-comp-dir-path --no-show-locs \
   --out-file "$dump" "$(preset_dir abi)/$soname"
 echo "ABI of $soname: $(grep -c '<elf-symbol ' "$dump") exported symbols"
+if ! diff -u <(grep -v '^#' abi/exports.txt) \
+  <(sed -n "s/^ *<elf-symbol name='\([^']*\)'.*/\1/p" "$dump" | LC_ALL=C sort); then
+  echo "$soname does not export exactly the names of abi/exports.txt"
+  exit 1
+fi
 
 if [ "$mode" = update ]; then
   # Baselines of other SONAMEs are for releases that are no longer made.

@@ -13,11 +13,11 @@
 # has to be found: besides Windows' own, a test loads only libdercmp.dll,
 # which wine finds through WINEPATH (the top of the build tree).
 #
-# The wine prefix is the build tree's wine/ directory. Creating it takes
-# several seconds, longer than GoogleTest's test discovery waits, so create
-# it before the first ctest run (.ci/lib.sh: wine_prefix):
-#
-#   WINEDEBUG=-all WINEPREFIX=$PWD/build-mingw-dll/wine /usr/lib/wine/wine64 wineboot -i
+# This file is the one place that finds wine. The wine prefix is the build
+# tree's wine/ directory, which the build makes (tests/CMakeLists.txt, with
+# cmake/wine-prefix.cmake) before ctest can run anything: GoogleTest's test
+# discovery runs every test program when ctest starts, and waits for it
+# less long than wine takes to make a prefix.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -30,13 +30,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-# Debian's wine64 package installs the loader as /usr/lib/wine/wine64; its
-# wine package (a recommendation only) adds the wine command.
-if(EXISTS /usr/lib/wine/wine64)
-  set(DERCMP_WINE /usr/lib/wine/wine64)
-else()
-  set(DERCMP_WINE wine)
-endif()
+# Debian's wine64 package installs the loader as /usr/lib/wine/wine64 and
+# wineserver beside it; its wine package (a recommendation only) adds the
+# wine command.
+find_program(DERCMP_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(DERCMP_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
+set(DERCMP_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all
-    WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEPATH=${CMAKE_BINARY_DIR}
+    WINEPREFIX=${DERCMP_WINEPREFIX} WINEPATH=${CMAKE_BINARY_DIR}
     ${DERCMP_WINE})

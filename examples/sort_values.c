@@ -23,15 +23,19 @@ static int by_bits(const void *a, const void *b) {
   return der_zelk_bit_string_cmp(a, b);
 }
 
-/* A table of well-known OIDs, written in numeric order. On a little-endian
- * host that is not the comparator's order, so bsearch would miss entries:
- * the table is sorted with the same comparator before it is searched. */
+/* The arcs of a few OIDs, each declared once. */
 static uint32_t sha256_rsa[] = {1, 2, 840, 113549, 1, 1, 11};
+static uint32_t ec_public_key[] = {1, 2, 840, 10045, 2, 1};
 static uint32_t common_name[] = {2, 5, 4, 3};
 static uint32_t organization[] = {2, 5, 4, 10};
 static uint32_t subject_alt_name[] = {2, 5, 29, 17};
 static uint32_t basic_constraints[] = {2, 5, 29, 19};
-static uint32_t ec_public_key[] = {1, 2, 840, 10045, 2, 1};
+static uint32_t private_enterprise[] = {1, 3, 6, 1, 4, 1};
+static uint32_t iso_org[] = {1, 3};
+
+/* A table of well-known OIDs, written in numeric order. On a little-endian
+ * host that is not the comparator's order, so bsearch would miss entries:
+ * the table is sorted with the same comparator before it is searched. */
 static struct known_oid {
   zelk_oid oid; /* first, so that the table's entries are OID records */
   const char *name;
@@ -44,18 +48,29 @@ static struct known_oid {
     {{4, basic_constraints}, "basicConstraints"},
 };
 
+/* Integers with their decimal text, which sorts along with each record. */
+static uint8_t m300[] = {0x01, 0x2C}, m256[] = {0x01, 0x00};
+static uint8_t m255[] = {0xFF}, m5[] = {0x05};
+static struct named_integer {
+  zelk_integer value; /* first, as in known_oid */
+  const char *text;
+} ints[] = {
+    {{2, m256, 0}, "256"}, {{1, m5, 1}, "-5"},     {{0, NULL, 0}, "0"},
+    {{1, m255, 0}, "255"}, {{2, m300, 1}, "-300"}, {{1, m5, 0}, "5"},
+};
+
 static void print_bytes(uint32_t n, const uint8_t *p) {
   uint32_t i;
   for (i = 0; i < n; i++) printf("%02X", p[i]);
 }
 
 int main(void) {
-  static uint32_t rsa[] = {1, 2, 840, 113549, 1, 1, 11};
-  static uint32_t cn[] = {2, 5, 4, 3};
-  static uint32_t org[] = {2, 5, 4, 10};
-  static uint32_t pen[] = {1, 3, 6, 1, 4, 1};
-  static uint32_t iso[] = {1, 3};
-  zelk_oid oids[] = {{7, rsa}, {4, org}, {6, pen}, {4, cn}, {2, iso}};
+  /* Looked up in the table, then sorted: two of them are not in it. */
+  zelk_oid oids[] = {{7, sha256_rsa},
+                     {4, organization},
+                     {6, private_enterprise},
+                     {4, common_name},
+                     {2, iso_org}};
 
   zelk_printable_string names[] = {
       {5, (uint8_t *)"Alice"},
@@ -63,12 +78,6 @@ int main(void) {
       {3, (uint8_t *)"Bob"},
       {0, NULL},
   };
-
-  static uint8_t m300[] = {0x01, 0x2C}, m256[] = {0x01, 0x00};
-  static uint8_t m255[] = {0xFF}, m5[] = {0x05};
-  zelk_integer ints[] = {{2, m256, 0}, {1, m5, 1},   {0, NULL, 0},
-                         {1, m255, 0}, {2, m300, 1}, {1, m5, 0}};
-  static const char *int_text[] = {"256", "-5", "0", "255", "-300", "5"};
 
   /* 101 in the top bits; the low bits of 0xBF are unused, so the first two
    * are equal. */
@@ -102,24 +111,12 @@ int main(void) {
     printf("  \"%.*s\"\n", (int)names[i].length,
            names[i].length ? (const char *)names[i].data : "");
 
-  /* Sort indices so that each integer keeps its decimal text. */
-  {
-    size_t order[COUNT(ints)], j, k;
-    for (j = 0; j < COUNT(ints); j++) order[j] = j;
-    for (j = 1; j < COUNT(ints); j++)
-      for (k = j; k > 0 && by_integer(&ints[order[k - 1]], &ints[order[k]]) > 0;
-           k--) {
-        size_t t = order[k];
-        order[k] = order[k - 1];
-        order[k - 1] = t;
-      }
-    printf("integers (negatives first, then by magnitude):\n");
-    for (j = 0; j < COUNT(ints); j++) {
-      const zelk_integer *v = &ints[order[j]];
-      printf("  %-5s %s", int_text[order[j]], v->negative ? "-" : "+");
-      print_bytes(v->length, v->data);
-      printf("\n");
-    }
+  qsort(ints, COUNT(ints), sizeof ints[0], by_integer);
+  printf("integers (negatives first, then by magnitude):\n");
+  for (i = 0; i < COUNT(ints); i++) {
+    printf("  %-5s %s", ints[i].text, ints[i].value.negative ? "-" : "+");
+    print_bytes(ints[i].value.length, ints[i].value.data);
+    printf("\n");
   }
 
   qsort(bits, COUNT(bits), sizeof bits[0], by_bits);

@@ -48,13 +48,22 @@
 
 #include <stdint.h>
 
-/* DERCMP_API marks the eight public functions. It is empty for the static
- * library, which is built with hidden visibility, so that a program or a
- * shared object linking it exports none of them. DERCMP_SHARED, which the
- * installed CMake package and the .pc file of the shared library define,
- * marks them for export from the shared library (visibility on ELF and
- * Mach-O; on Windows dllexport while DERCMP_BUILDING, dllimport otherwise).
- * A program may define DERCMP_API itself before including this header. */
+/* The version of the library this header belongs to: major, minor and
+ * patch, the version of its CMake package and of its pkg-config module.
+ * While the major version is 0, a new minor version may change the
+ * interface; a new patch version does not. */
+#define DERCMP_VERSION_MAJOR 0
+#define DERCMP_VERSION_MINOR 1
+#define DERCMP_VERSION_PATCH 0
+
+/* DERCMP_API marks the public functions, here and in der_codec.h. It is
+ * empty for the static library, which is built with hidden visibility, so
+ * that a program or a shared object linking it exports none of them.
+ * DERCMP_SHARED, which the installed CMake package and the .pc file of the
+ * shared library define, marks them for export from the shared library
+ * (visibility on ELF and Mach-O; on Windows dllexport while DERCMP_BUILDING,
+ * dllimport otherwise). A program may define DERCMP_API itself before
+ * including this header. */
 #ifndef DERCMP_API
 #if defined(DERCMP_SHARED) && (defined(_WIN32) || defined(__CYGWIN__))
 #if defined(DERCMP_BUILDING)

@@ -26,6 +26,27 @@ namespace {
 #define DERCMP_RARE
 #endif
 
+// The word that holds the bytes b0 to b7 in memory order, where the
+// compiler tells the host's byte order; the readers that take eight bytes at
+// a time need it, and elsewhere take one element at a time.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || \
+    defined(_WIN32)
+#define DERCMP_WORDS 1
+#define DERCMP_LITTLE_ENDIAN 1
+constexpr uint64_t bytes8(uint64_t b0, uint64_t b1, uint64_t b2, uint64_t b3,
+                          uint64_t b4, uint64_t b5, uint64_t b6, uint64_t b7) {
+  return b0 | b1 << 8 | b2 << 16 | b3 << 24 | b4 << 32 | b5 << 40 | b6 << 48 |
+         b7 << 56;
+}
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+#define DERCMP_WORDS 1
+constexpr uint64_t bytes8(uint64_t b0, uint64_t b1, uint64_t b2, uint64_t b3,
+                          uint64_t b4, uint64_t b5, uint64_t b6, uint64_t b7) {
+  return b0 << 56 | b1 << 48 | b2 << 40 | b3 << 32 | b4 << 24 | b5 << 16 |
+         b6 << 8 | b7;
+}
+#endif
+
 // The most elements a record counts: its `length` is a uint32_t. Tests
 // build this file with a small DERCMP_TEST_MAX_LENGTH, so that every refusal
 // of an over-long input is reached with a short one.
@@ -98,32 +119,44 @@ constexpr uint8_t kPrintable[256] = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0,  // 7_
 };
 
-// The first byte of the `n` at `p` outside the repertoire, or `n`. Eight
-// bytes are judged at once, with no branch between them, while all pass.
-size_t first_unprintable(const uint8_t *p, size_t n) {
+// Whether the eight bytes at `p` are all of PrintableString's repertoire:
+// one table look-up each, and no branch between them.
+bool printable8(const uint8_t *p) {
+  return kPrintable[p[0]] & kPrintable[p[1]] & kPrintable[p[2]] &
+         kPrintable[p[3]] & kPrintable[p[4]] & kPrintable[p[5]] &
+         kPrintable[p[6]] & kPrintable[p[7]];
+}
+
+// Whether none of the eight bytes at `p` is above 0x7F.
+bool ascii8(const uint8_t *p) {
+  uint64_t w;
+  memcpy(&w, p, 8);
+  return !(w & 0x8080808080808080u);
+}
+
+// The first of the `n` bytes at `p` that `Byte` refuses, or `n`. Eight are
+// judged at once by `Word` while all pass, the last eight of the input
+// overlapping those before them.
+template <bool (*Word)(const uint8_t *), bool (*Byte)(uint8_t)>
+size_t first_refused(const uint8_t *p, size_t n) {
   size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    const uint8_t *q = p + i;
-    if (!(kPrintable[q[0]] & kPrintable[q[1]] & kPrintable[q[2]] &
-          kPrintable[q[3]] & kPrintable[q[4]] & kPrintable[q[5]] &
-          kPrintable[q[6]] & kPrintable[q[7]]))
-      break;
+  if (n >= 8) {
+    while (n - i > 8 && Word(p + i)) i += 8;
+    if (n - i <= 8 && Word(p + n - 8)) return n;
   }
-  while (i < n && kPrintable[p[i]]) ++i;
+  while (i < n && Byte(p[i])) ++i;
   return i;
 }
 
-// The first byte of the `n` at `p` above 0x7F, or `n`; a word at a time
-// while all pass.
+bool printable(uint8_t c) { return kPrintable[c] != 0; }
+bool ascii(uint8_t c) { return c < 0x80; }
+
+size_t first_unprintable(const uint8_t *p, size_t n) {
+  return first_refused<printable8, printable>(p, n);
+}
+
 size_t first_above_7f(const uint8_t *p, size_t n) {
-  size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    uint64_t w;
-    memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080u) break;
-  }
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
+  return first_refused<ascii8, ascii>(p, n);
 }
 
 // The end of a one-byte string's decode, once the first byte that its
@@ -172,21 +205,73 @@ int universal_fault(uint32_t c) {
   return (c & 0xfffff800) == 0xd800 ? DER_ZELK_E_UNIVERSAL_SURROGATE : 0;
 }
 
+// The common case of each wide type eight bytes at a time: converts the
+// first `n` elements to `dst` (when not NULL) while a whole word of them
+// passes a quick test, and returns how many it converted; the one-by-one
+// loop of wide_decode judges the rest.
+size_t bmp_words(const uint8_t *der, size_t n, uint16_t *dst) {
+  size_t i = 0;
+#ifdef DERCMP_WORDS
+  // A unit is a surrogate when its first byte is 0xD8 to 0xDF: then the
+  // byte of `t` under it is zero, and no other byte of `t` is.
+  constexpr uint64_t kFirst = bytes8(0xf8, 0, 0xf8, 0, 0xf8, 0, 0xf8, 0);
+  constexpr uint64_t kSurrogate = bytes8(0xd8, 1, 0xd8, 1, 0xd8, 1, 0xd8, 1);
+  for (; n - i >= 4; i += 4) {
+    uint64_t w;
+    memcpy(&w, der + 2 * i, 8);
+    uint64_t t = (w & kFirst) ^ kSurrogate;
+    if ((t - 0x0101010101010101u) & ~t & 0x8080808080808080u) break;
+    if (dst != nullptr) {
+#ifdef DERCMP_LITTLE_ENDIAN
+      w = (w >> 8 & 0x00ff00ff00ff00ffu) | (w & 0x00ff00ff00ff00ffu) << 8;
+#endif
+      memcpy(dst + i, &w, 8);
+    }
+  }
+#else
+  (void)der, (void)n, (void)dst;
+#endif
+  return i;
+}
+
+size_t universal_words(const uint8_t *der, size_t n, uint32_t *dst) {
+  size_t i = 0;
+#ifdef DERCMP_WORDS
+  // Two characters below 0x8000: neither above 0x10FFFF nor a surrogate.
+  constexpr uint64_t kHigh = bytes8(0xff, 0xff, 0x80, 0, 0xff, 0xff, 0x80, 0);
+  for (; n - i >= 2; i += 2) {
+    uint64_t w;
+    memcpy(&w, der + 4 * i, 8);
+    if (w & kHigh) break;
+    if (dst != nullptr) {
+      dst[i] = load32(der + 4 * i);
+      dst[i + 1] = load32(der + 4 * i + 4);
+    }
+  }
+#else
+  (void)der, (void)n, (void)dst;
+#endif
+  return i;
+}
+
 // Big-endian `Size`-byte elements at `der` to host order in `buf`, each
-// judged by `Fault`; a trailing partial element is `partial_code` at `len`.
-// Without room in `buf` each element goes to a scratch slot instead, so
-// that judging and converting run the same code.
+// judged by `Fault`, the common ones by `Words` first; a trailing partial
+// element is `partial_code` at `len`. Without room in `buf` each element
+// goes to a scratch slot instead, so that judging and converting run the
+// same code.
 template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
-          int (*Fault)(uint32_t), typename Rec>
+          int (*Fault)(uint32_t), size_t (*Words)(const uint8_t *, size_t, T *),
+          typename Rec>
 ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
                       size_t len, int partial_code, der_zelk_error *err) {
   size_t count = len / Size;
   size_t n = std::min(count, kMaxCount);
   bool write = fits(out, count, cap);
+  size_t i = Words(der, n, write ? buf : nullptr);
   T scratch;
-  T *dst = write ? buf : &scratch;
+  T *dst = write ? buf + i : &scratch;
   size_t step = write;
-  for (size_t i = 0; i < n; ++i, dst += step) {
+  for (; i < n; ++i, dst += step) {
     uint32_t c = Load(der + i * Size);
     int code = Fault(c);
     if (code != 0) return fail(err, code, i * Size);
@@ -622,7 +707,7 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
 ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
                                      size_t cap, const uint8_t *der, size_t len,
                                      der_zelk_error *err) {
-  return wide_decode<uint16_t, 2, load16, bmp_fault>(
+  return wide_decode<uint16_t, 2, load16, bmp_fault, bmp_words>(
       out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
 }
 
@@ -630,7 +715,7 @@ ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
                                            uint32_t *buf, size_t cap,
                                            const uint8_t *der, size_t len,
                                            der_zelk_error *err) {
-  return wide_decode<uint32_t, 4, load32, universal_fault>(
+  return wide_decode<uint32_t, 4, load32, universal_fault, universal_words>(
       out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
 }
 

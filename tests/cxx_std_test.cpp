@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Builds as C++11, C++14, C++17 and C++20 (one executable each). The plain
-// C header must compile inside extern "C"; the C++ helpers must offer cmp,
+// C headers must compile inside extern "C"; the C++ helpers must offer cmp,
 // less and equal_to at every level, hash from C++17 and compare from C++20,
 // each exactly when its macro says so, and work with the standard
 // containers; from C++17 the owning values of der_value.hpp must key them
 // too, and from C++20 be found by borrowed records.
 extern "C" {
 #include <der_cmp.h>
+#include <der_codec.h>
 }
 
 #include <algorithm>

@@ -10,7 +10,7 @@ scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-co
 
 echo "--- quick start (README)"
 # set -e does not stop at a failure inside an && list: check the list.
-scripts/install-deps && cmake -S . -B build && cmake --build build -j && build/examples/dercmp_example ||
+scripts/install-deps && cmake -S . -B build && cmake --build build -j && build/examples/sort_values ||
   { echo "--- quick start: FAILED"; exit 1; }
 ctest --test-dir build --output-on-failure
 

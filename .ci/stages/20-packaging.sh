@@ -15,8 +15,5 @@ for preset in shared clang-shared; do
   build_preset "$preset" dercmp
   test_preset "$preset" -L packaging
   # A packaging test that could not run is a failure here.
-  if grep -q 'Disabled' "$(preset_dir "$preset")/ci-test.log"; then
-    echo "some packaging tests did not run ($preset)"
-    exit 1
-  fi
+  all_ran "$preset"
 done

@@ -5,6 +5,4 @@
 # cross compiler, GoogleTest from source), run under wine through ctest.
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make g++-mingw-w64-x86-64-posix wine64 googletest libclang-rt-14-dev
-build_preset mingw-static
-wine_prefix mingw-static
-test_preset mingw-static
+run_preset mingw-static

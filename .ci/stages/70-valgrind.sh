@@ -3,7 +3,8 @@
 # The tests under valgrind memcheck (preset valgrind, ctest -T memcheck);
 # any error, and any definite leak, fails its test and so the stage. The
 # packaging tests (20-packaging) run cmake scripts that install and build
-# users of the library; here: our own programs.
+# users of the library, and the header tests run the compilers; here: our
+# own programs.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make g++ libgtest-dev valgrind libclang-rt-14-dev libssl-dev

@@ -74,6 +74,17 @@ else()
   set(host "")
 endif()
 
+# On Windows a program finds its DLLs beside it: each gets a copy of the
+# shared library's, as a user ships it.
+get_target_property(dercmp_type dercmp::dercmp TYPE)
+if(WIN32 AND dercmp_type STREQUAL "SHARED_LIBRARY")
+  foreach(program consumer consumer_c99)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different
+              $<TARGET_FILE:dercmp::dercmp> $<TARGET_FILE_DIR:${program}>)
+  endforeach()
+endif()
+
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs-$<CONFIG>.cmake CONTENT
 "set(consumer_cxx \"$<TARGET_FILE:consumer>\")
 set(consumer_c99 \"$<TARGET_FILE:consumer_c99>\")

@@ -12,21 +12,28 @@
 #                  the flags that pkg-config gives for dercmp in PREFIX, and
 #                  run them
 #   symbols        check the exported names, SONAME and needed libraries of
-#                  the shared library installed in PREFIX
+#                  the shared library installed in PREFIX (on Windows: of
+#                  the DLL, and that its import library is installed)
 #
 # SHARED says which kind of library a step installs or uses. Both install
-# steps check that both headers are installed as they are in SOURCE_DIR.
+# steps check that the headers are installed as they are in SOURCE_DIR.
 # Each plugin (plugin.c, built with hidden visibility) must load and run and
-# export none of the eight comparators, whichever library it links.
+# export none of the library's names, whichever library it links.
+#
+# FORMAT (ELF or PE) says which checks of the files built can run: the
+# needed libraries, exports and plugins on ELF; the imported DLLs, the
+# DLL's exports and calls through dllimport on PE (Windows). A cross build
+# passes its TOOLCHAIN_FILE, used by every nested configure, and its
+# EMULATOR ('|' between the words), which runs every program built.
+# EXPORTS is abi/exports.txt, the one list of the exported names.
 #
 # Every step starts from empty directories, so nothing from an earlier run
 # can make it pass.
 cmake_minimum_required(VERSION 3.16)
 
-set(comparators der_ia5_string_cmp der_printable_string_cmp
-    der_zelk_bit_string_cmp der_zelk_bmp_string_cmp der_zelk_integer_cmp
-    der_zelk_octet_string_cmp der_zelk_oid_cmp der_zelk_universal_string_cmp)
-set(headers der_cmp.h der_cmp.hpp)
+file(STRINGS ${EXPORTS} exports REGEX "^[^#]")
+set(headers der_cmp.h der_cmp.hpp der_codec.h der_value.hpp)
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 # The warnings a strict C99 user builds with.
 set(strict_c99 -std=c99 -pedantic-errors -Wall -Wextra -Wcast-qual -Werror)
 
@@ -75,6 +82,9 @@ endif()
 if(CXX_COMPILER)
   list(APPEND configure_args -DCMAKE_CXX_COMPILER=${CXX_COMPILER})
 endif()
+if(TOOLCHAIN_FILE)
+  list(APPEND configure_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
 
 # NEEDED entries and SONAME of an ELF file.
 function(elf_dynamic file needed_var soname_var)
@@ -93,11 +103,28 @@ function(elf_dynamic file needed_var soname_var)
   set(${soname_var} "${soname}" PARENT_SCOPE)
 endfunction()
 
-# The sorted names that the ELF file `file` defines in its dynamic symbol
-# table: what it exports.
+# The DLLs that the PE file `file` imports from.
+function(pe_imports file needed_var)
+  run(${OBJDUMP} -p ${file} OUTPUT out)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${out}")
+  string(REPLACE "DLL Name: " "" needed "${lines}")
+  set(${needed_var} "${needed}" PARENT_SCOPE)
+endfunction()
+
+# The sorted names that the file `file` exports: on ELF those its dynamic
+# symbol table defines, on PE those of its export name table.
 function(exported_names file out_var)
-  run(${NM} -D --defined-only ${file} OUTPUT out)
-  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  if(FORMAT STREQUAL "PE")
+    run(${OBJDUMP} -p ${file} OUTPUT out)
+    set(table "")
+    if(out MATCHES "\\[Ordinal/Name Pointer\\] Table\n(([^\n]+\n)*)")
+      set(table "${CMAKE_MATCH_1}")
+    endif()
+  else()
+    run(${NM} -D --defined-only ${file} OUTPUT table)
+  endif()
+  # Either way, a line per name, the name last.
+  string(REGEX MATCHALL "[^\n]+" lines "${table}")
   set(names "")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^.* " "" name "${line}")
@@ -107,18 +134,57 @@ function(exported_names file out_var)
   set(${out_var} "${names}" PARENT_SCOPE)
 endfunction()
 
+# The exported names of `file` are those of EXPORTS, no more, no fewer.
+function(check_exports file)
+  exported_names(${file} names)
+  set(want ${exports})
+  list(SORT want)
+  get_filename_component(shown ${file} NAME)
+  list(LENGTH names count)
+  message(STATUS "${shown} exports ${count} names: ${names}")
+  if(NOT names STREQUAL want)
+    set(extra ${names})
+    list(REMOVE_ITEM extra ${want})
+    set(missing ${want})
+    if(names)
+      list(REMOVE_ITEM missing ${names})
+    endif()
+    message(FATAL_ERROR "${shown} does not export exactly the names of "
+      "${EXPORTS}:\n  not exported: ${missing}\n  not listed: ${extra}")
+  endif()
+endfunction()
+
+# A PE object `obj` that calls the library through dllimport, as a user of
+# the DLL must (DERCMP_SHARED): it refers to the import pointer, __imp_.
+function(check_dllimport obj)
+  run(${NM} ${obj} OUTPUT out)
+  if(NOT out MATCHES "U __imp_der_zelk_oid_cmp")
+    message(FATAL_ERROR "${obj} calls der_zelk_oid_cmp not through dllimport")
+  endif()
+  message(STATUS "${obj}: calls through dllimport")
+endfunction()
+
+# Runs a program built for the target, through the EMULATOR when there is
+# one.
+function(run_program exe)
+  run(${emulator} ${exe})
+endfunction()
+
 # The program or plugin `file` links the kind of library that was
-# installed: the shared one by EXPECT_SONAME when that is set, none at run
-# time otherwise. With C_ONLY, it needs no C++ runtime either: the library
+# installed: the shared one by EXPECT_SONAME (on PE: the DLL's name) when
+# that is set, none at run time otherwise. With C_ONLY, it needs no C++ runtime either: the library
 # uses none. (CMake links a C user of the static dercmp::dercmp with the
 # C++ driver when the project enables C++, which with clang adds the C++
 # runtime; so only the programs built here by the C driver are held to it.)
 function(check_links file)
   cmake_parse_arguments(ARG "C_ONLY" "" "" ${ARGN})
-  if(NOT READELF)
+  if(FORMAT STREQUAL "ELF")
+    elf_dynamic(${file} needed soname)
+  elseif(FORMAT STREQUAL "PE")
+    pe_imports(${file} needed)
+  else()
     return()
   endif()
-  elf_dynamic(${file} needed soname)
   get_filename_component(shown ${file} NAME)
   message(STATUS "${shown} needs: ${needed}")
   if(EXPECT_SONAME AND NOT EXPECT_SONAME IN_LIST needed)
@@ -161,7 +227,7 @@ function(check_plugins host)
   run(${host} ${ARG_UNPARSED_ARGUMENTS})
 endfunction()
 
-# Both headers are installed, each the file that the sources hold.
+# The headers are installed, each the file that the sources hold.
 function(check_headers)
   foreach(header IN LISTS headers)
     set(installed ${PREFIX}/${INCLUDEDIR}/${header})
@@ -198,7 +264,11 @@ elseif(MODE STREQUAL "cmake-consumer")
   fresh(${BUILD_DIR})
   set(args ${configure_args} -DDERCMP_EXPECT_SHARED=${SHARED}
       -DDERCMP_C99_CONSUMER=${C99_CONSUMER})
-  if(PREFIX)
+  if(PREFIX AND TOOLCHAIN_FILE)
+    # A cross toolchain confines package searches to the target's root, so
+    # a cross user names the package's directory.
+    list(APPEND args -Ddercmp_DIR=${PREFIX}/${LIBDIR}/cmake/dercmp)
+  elseif(PREFIX)
     list(APPEND args -DCMAKE_PREFIX_PATH=${PREFIX})
   else()
     list(APPEND args -DDERCMP_SOURCE_DIR=${DERCMP_SOURCE_DIR}
@@ -217,11 +287,15 @@ elseif(MODE STREQUAL "cmake-consumer")
   endif()
   run(${CMAKE_COMMAND} --build ${BUILD_DIR} ${config_args})
   include(${BUILD_DIR}/programs-${CONFIG}.cmake)
-  run(${consumer_cxx})
+  run_program(${consumer_cxx})
   check_links(${consumer_cxx})
-  run(${consumer_c99})
+  run_program(${consumer_c99})
   check_links(${consumer_c99})
-  if(NM)
+  if(FORMAT STREQUAL "PE" AND SHARED)
+    file(GLOB_RECURSE objects ${BUILD_DIR}/CMakeFiles/consumer_c99.dir/*.obj)
+    check_dllimport("${objects}")
+  endif()
+  if(FORMAT STREQUAL "ELF")
     check_plugins("${plugin_host}" ${plugins})
   endif()
   # While the major version is 0 a minor release may break the interface,
@@ -277,12 +351,19 @@ elseif(MODE STREQUAL "pkg-config")
   separate_arguments(flags UNIX_COMMAND "${flags}")
   set(ENV{LD_LIBRARY_PATH} ${PREFIX}/${LIBDIR})
 
-  set(exe ${BUILD_DIR}/consumer_c99)
-  run(${C_COMPILER} ${strict_c99} ${C99_CONSUMER} ${flags} -o ${exe})
-  run(${exe})
+  set(exe ${BUILD_DIR}/consumer_c99${EXE_SUFFIX})
+  run(${C_COMPILER} ${strict_c99} -c ${C99_CONSUMER} ${cflags}
+      -o ${BUILD_DIR}/consumer_c99.o)
+  run(${C_COMPILER} ${BUILD_DIR}/consumer_c99.o ${flags} -o ${exe})
+  if(FORMAT STREQUAL "PE" AND SHARED)
+    check_dllimport(${BUILD_DIR}/consumer_c99.o)
+    # Windows finds a DLL beside the program first, as a user ships it.
+    file(COPY ${PREFIX}/${BINDIR}/libdercmp.dll DESTINATION ${BUILD_DIR})
+  endif()
+  run_program(${exe})
   check_links(${exe} C_ONLY)
 
-  if(NM)
+  if(FORMAT STREQUAL "ELF")
     # The plugin as it is, inside `#pragma GCC visibility push(hidden)`,
     # and with DERCMP_API defined by the plugin itself.
     set(plugins "")
@@ -306,16 +387,21 @@ elseif(MODE STREQUAL "pkg-config")
     check_plugins(${host} ${plugins} C_ONLY)
   endif()
 
-elseif(MODE STREQUAL "symbols")
-  set(lib ${PREFIX}/${LIBDIR}/libdercmp.so)
-  exported_names(${lib} names)
-  set(want ${comparators})
-  list(SORT want)
-  message(STATUS "exported: ${names}")
-  if(NOT names STREQUAL want)
-    message(FATAL_ERROR "the library exports\n  ${names}\nnot exactly\n  ${want}")
+elseif(MODE STREQUAL "symbols" AND FORMAT STREQUAL "PE")
+  set(lib ${PREFIX}/${BINDIR}/${EXPECT_SONAME})
+  check_exports(${lib})
+  pe_imports(${lib} needed)
+  message(STATUS "${EXPECT_SONAME} imports from: ${needed}")
+  if(needed MATCHES "libstdc\\+\\+|libgcc|libwinpthread")
+    message(FATAL_ERROR "the DLL needs a DLL of the compiler's runtime: ${needed}")
+  endif()
+  if(NOT EXISTS ${PREFIX}/${LIBDIR}/${EXPECT_SONAME}.a)
+    message(FATAL_ERROR "the import library ${EXPECT_SONAME}.a is not installed in ${PREFIX}/${LIBDIR}")
   endif()
 
+elseif(MODE STREQUAL "symbols")
+  set(lib ${PREFIX}/${LIBDIR}/libdercmp.so)
+  check_exports(${lib})
   elf_dynamic(${lib} needed soname)
   message(STATUS "SONAME ${soname}; needs: ${needed}")
   if(NOT soname STREQUAL EXPECT_SONAME)
