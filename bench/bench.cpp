@@ -361,7 +361,13 @@ void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
     std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
   const auto *built = new Set(keys->begin(), keys->end());
   if (built->size() != keys->size()) abort();  // the values are distinct
-  auto build = [=](benchmark::State &st) {
+  auto reg = [&](const char *pass, auto fn) {
+    auto *b = benchmark::RegisterBenchmark(
+        ("set/" + std::string(pass) + "/" + impl).c_str(), fn);
+    b->Unit(benchmark::kMillisecond);
+    if (full) b->MinTime(0.3);  // a pass takes tens of milliseconds
+  };
+  reg("build", [=](benchmark::State &st) {
     for (auto _ : st) {
       Set set;
       for (const Key &k : *keys) set.insert(k);
@@ -369,21 +375,14 @@ void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
       Set().swap(set);
       st.ResumeTiming();
     }
-  };
-  auto probe = [=](benchmark::State &st) {
+  });
+  reg("probe", [=](benchmark::State &st) {
     for (auto _ : st) {
       size_t found = 0;
       for (const Key &k : *probes) found += built->count(k);
       if (found != probes->size()) abort();
     }
-  };
-  for (auto *b : {benchmark::RegisterBenchmark(
-                      ("set/build/" + std::string(impl)).c_str(), build),
-                  benchmark::RegisterBenchmark(
-                      ("set/probe/" + std::string(impl)).c_str(), probe)}) {
-    b->Unit(benchmark::kMillisecond);
-    if (full) b->MinTime(0.3);  // a pass takes tens of milliseconds
-  }
+  });
 }
 
 }  // namespace
@@ -402,21 +401,19 @@ int main(int argc, char **argv) {
     Bytes &stored = *new Bytes(random_bytes({}, 20 * count, 0x4a5b, 0));
     for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
     Bytes &copy = *new Bytes(stored);
+    bool full = count >= 100000;
     using dercmp::equal_to, dercmp::hash;
+    auto rec = [](uint8_t *p) { return zelk_integer{20, p, 0}; };
+    auto owned = [](uint8_t *p) { return *dercmp::integer::from(p, 20); };
+    auto str = [](uint8_t *p) {
+      return std::string(reinterpret_cast<char *>(p), 20);
+    };
     register_set<std::unordered_set<zelk_integer, hash, equal_to>>(
-        "ours", stored, copy,
-        [](uint8_t *p) {
-          return zelk_integer{20, p, 0};
-        },
-        count >= 100000);
+        "ours", stored, copy, rec, full);
     register_set<std::unordered_set<dercmp::integer, hash, equal_to>>(
-        "owned", stored, copy,
-        [](uint8_t *p) { return *dercmp::integer::from(p, 20); },
-        count >= 100000);
-    register_set<std::unordered_set<std::string>>(
-        "string", stored, copy,
-        [](uint8_t *p) { return std::string(reinterpret_cast<char *>(p), 20); },
-        count >= 100000);
+        "owned", stored, copy, owned, full);
+    register_set<std::unordered_set<std::string>>("string", stored, copy, str,
+                                                  full);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

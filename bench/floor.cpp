@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
-// floor.cpp: the floor, per comparator the least code the comparison
-// contract allows, in a library of its own, built like dercmp, so that both
-// are reached through the same kind of call (bench.cpp declares them). Each
-// is the count check and one memcmp, and only what the contract adds: the count
-// difference saturates (a plain 32-bit subtraction has the wrong sign for
-// counts 2^31 or more apart), and memcmp is skipped at a zero count, where data
-// may be null.
+// floor.cpp: per comparator, the least code the comparison contract
+// allows: the count check and one memcmp, the count difference saturated (a
+// plain 32-bit subtraction has the wrong sign for counts 2^31 or more
+// apart), memcmp skipped at a zero count, where data may be null. A library
+// of its own, built like dercmp, so both are reached through the same kind
+// of call; bench.cpp declares them.
 
 #include <climits>
 #include <cstddef>
