@@ -215,8 +215,8 @@ void comparator(const char *type, Kind kind, int peer_type, bool instr) {
             peer(peer_type, c->left), peer(peer_type, c->right));
     }
   }
-  for (size_t bytes : {20, 1024, 65536}) {
-    if (!instr) return;
+  for (size_t bytes : {size_t{20}, size_t{1024}, size_t{65536}}) {
+    if (!instr) break;  // hashes are counted, never timed
     auto *c = make_case<Rec>(bytes / sizeof(Elem<Rec>), 1, kind);
     std::string_view view(reinterpret_cast<const char *>(c->a.data), bytes);
     std::string at = "hash/" + std::string(type) + "/";
