@@ -67,12 +67,14 @@ def instructions(results):
                 re.search(r"^summary: (\d+)", text, re.M).group(1))
     for key, c in raw.items():
         n = min(c)
+        if not check(sorted(c) == [n, 2 * n], "%s/%s/%s/%d: callgrind dumps missing" % key):
+            continue
         per[key] = (c[2 * n] - c[n]) // n
         check(c[n] == per[key] * n, "%s/%s/%s/%d: not linear in the calls" % key)
     for (g, v, impl, n), ours in sorted(per.items()):
         base_impl, _, allowed = RULES[g][:3]
-        if impl == "ours":
-            base = per[(g, v, base_impl, n)] if base_impl else n
+        base = per.get((g, v, base_impl, n)) if base_impl else n
+        if impl == "ours" and check(base is not None, "%s/%s/%d: callgrind dumps missing" % (g, v, n)):
             ok = check(ours <= allowed(base, n), "%s/%s/%d: %d against %d, over the target"
                        % (g, v, n, ours, base))
             out.setdefault((g, v), []).append((n, ours, base, ok))
