@@ -38,7 +38,8 @@ fi
 echo "== benchmarks ($what)"
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 "${pin[@]}" "$bin/dercmp_bench" "${args[@]}" --benchmark_out="$out/bench.json" \
-  --benchmark_out_format=json >"$out/bench.txt"
+  --benchmark_out_format=json >"$out/bench.txt" 2>"$out/bench.err" \
+  || { cat "$out/bench.err"; exit 1; }
 echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
   "before and $(cut -d' ' -f1-3 /proc/loadavg) after." >"$out/run.txt"
 
