@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: MIT
-// floor.cpp: one function per comparator (see floor.h).
-//
-// Each is the count check and one memcmp, and only what the contract adds:
-// the count difference saturates (a plain 32-bit subtraction has the wrong
-// sign for counts 2^31 or more apart), and memcmp is skipped at a zero
-// count, since an empty value may have a null data pointer.
-
-#include "floor.h"
+// floor.cpp: per comparator, the least code the comparison contract
+// allows: the count check and one memcmp, the count difference saturated (a
+// plain 32-bit subtraction has the wrong sign for counts 2^31 or more
+// apart), memcmp skipped at a zero count, where data may be null. A library
+// of its own, built like dercmp, so both are reached through the same kind
+// of call; bench.cpp declares them.
 
 #include <climits>
 #include <cstddef>
 #include <cstring>
+
+#include "der_cmp.h"
 
 // Left count minus right count, saturated at INT_MAX or -INT_MAX: the
 // library's rule and its code, since no shorter code gives those results.
@@ -29,27 +29,16 @@ static int counted(const Rec *a, const Rec *b) {
 
 extern "C" {
 
-int floor_octet_string_cmp(const zelk_octet_string *a,
-                           const zelk_octet_string *b) {
-  return counted(a, b);
-}
-int floor_printable_string_cmp(const zelk_printable_string *a,
-                               const zelk_printable_string *b) {
-  return counted(a, b);
-}
-int floor_ia5_string_cmp(const zelk_ia5_string *a, const zelk_ia5_string *b) {
-  return counted(a, b);
-}
-int floor_oid_cmp(const zelk_oid *a, const zelk_oid *b) {
-  return counted(a, b);
-}
-int floor_bmp_string_cmp(const zelk_bmp_string *a, const zelk_bmp_string *b) {
-  return counted(a, b);
-}
-int floor_universal_string_cmp(const zelk_universal_string *a,
-                               const zelk_universal_string *b) {
-  return counted(a, b);
-}
+#define FLOOR(t)                                              \
+  int floor_##t##_cmp(const zelk_##t *a, const zelk_##t *b) { \
+    return counted(a, b);                                     \
+  }
+FLOOR(octet_string)
+FLOOR(printable_string)
+FLOOR(ia5_string)
+FLOOR(oid)
+FLOOR(bmp_string)
+FLOOR(universal_string)
 
 int floor_bit_string_cmp(const zelk_bit_string *a, const zelk_bit_string *b) {
   if (a->length != b->length) return count_diff(a->length, b->length);

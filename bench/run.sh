@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and runs the benchmarks, counts instructions under callgrind, checks
-# the instruction targets and writes the tables and the plot under
-# BUILD_DIR/results. Options and settings: bench/README.md.
+# Builds and runs the benchmarks, counts instructions under callgrind and
+# writes the tables and the plot under BUILD_DIR/results (bench/README.md).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-bench}
@@ -17,18 +16,13 @@ done
 bash "$root/scripts/install-deps" cmake make g++ libbenchmark-dev libssl-dev \
   valgrind binutils python3 util-linux
 
-# The preset "bench": Release and a shared library, the way a distribution
-# ships it and what the PLT check looks at. The floor is built the same way.
+# Preset bench: Release, shared, as a distribution ships it (the PLT check).
 mkdir -p "$build"
 { (cd "$root" && cmake --preset bench -B "$build") &&
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" \
-    --target dercmp_bench dercmp_instr dercmp_peer_order; } \
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target dercmp_bench; } \
   >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 out=$build/results bin=$build/bench
 rm -rf "$out" && mkdir -p "$out/callgrind"
-
-echo "== where OpenSSL orders differently (docs/peers.md)"
-"$bin/dercmp_peer_order"
 
 if [ $smoke = 1 ]; then
   export DERCMP_BENCH_COUNT=20000
@@ -44,14 +38,15 @@ fi
 echo "== benchmarks ($what)"
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 "${pin[@]}" "$bin/dercmp_bench" "${args[@]}" --benchmark_out="$out/bench.json" \
-  --benchmark_out_format=json >"$out/bench.txt"
+  --benchmark_out_format=json >"$out/bench.txt" 2>"$out/bench.err" \
+  || { cat "$out/bench.err"; exit 1; }
 echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
   "before and $(cut -d' ' -f1-3 /proc/loadavg) after." >"$out/run.txt"
 
 echo "== instruction counts (callgrind)"
 valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
-  --toggle-collect='d2i_*' --toggle-collect='*hash_std*' \
-  --toggle-collect='*hash_ours*' --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_instr" \
+  --toggle-collect='d2i_*' --toggle-collect='*hash_std*' --toggle-collect='*hash_ours*' \
+  --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_bench" --instr \
   >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
 
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
