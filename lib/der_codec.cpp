@@ -349,17 +349,32 @@ uint8_t *put_subid(uint8_t *p, uint64_t v) {
   return p + 1;
 }
 
-// Reads the subidentifier that begins at der[i], of at most `limit`.
-DERCMP_RARE Field subid(const uint8_t *der, size_t len, size_t i,
-                        uint64_t limit, der_zelk_error *err) {
-  if (der[i] == 0x80) return refuse(err, DER_ZELK_E_OID_NOT_MINIMAL, i);
+// The faults of a base-128 number: a first byte 0x80, the input ending
+// inside it, the limit passed.
+struct Base128Codes {
+  int not_minimal, unfinished, range;
+};
+
+constexpr Base128Codes kSubidCodes = {DER_ZELK_E_OID_NOT_MINIMAL,
+                                      DER_ZELK_E_OID_UNFINISHED,
+                                      DER_ZELK_E_OID_ARC_RANGE};
+constexpr Base128Codes kTagCodes = {DER_ZELK_E_TLV_TAG_NOT_MINIMAL,
+                                    DER_ZELK_E_TLV_TRUNCATED,
+                                    DER_ZELK_E_TLV_TAG_RANGE};
+
+// Reads the base-128 number (a subidentifier, a high tag number) that
+// begins at der[i], of at most `limit`.
+DERCMP_RARE Field base128(const uint8_t *der, size_t len, size_t i,
+                          uint64_t limit, const Base128Codes &codes,
+                          der_zelk_error *err) {
+  if (i < len && der[i] == 0x80) return refuse(err, codes.not_minimal, i);
   uint64_t x = 0;
   uint8_t b;
   do {
-    if (i == len) return refuse(err, DER_ZELK_E_OID_UNFINISHED, len);
+    if (i == len) return refuse(err, codes.unfinished, len);
     b = der[i];
     x = x << 7 | (b & 0x7f);
-    if (x > limit) return refuse(err, DER_ZELK_E_OID_ARC_RANGE, i);
+    if (x > limit) return refuse(err, codes.range, i);
     ++i;
   } while (b & 0x80);
   return Field{i, x};
@@ -372,7 +387,8 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
                     der_zelk_error *err) {
   // The first subidentifier joins two arcs: 2.4294967295 is 4294967375.
   Field s = {1, der[0]};
-  if (der[0] >= 0x80) s = subid(der, len, 0, uint64_t{UINT32_MAX} + 80, err);
+  if (der[0] >= 0x80)
+    s = base128(der, len, 0, uint64_t{UINT32_MAX} + 80, kSubidCodes, err);
   if (s.end == 0) return -1;
   uint32_t first = s.value < 80 ? static_cast<uint32_t>(s.value / 40) : 2;
   if (Write) {
@@ -384,7 +400,7 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
   // Below `end`, every arc fits a record (an arc that begins at offset k is
   // at most arc k + 1), and three bytes remain: a subidentifier of two or
   // three bytes then needs no bounds check, and its 21 bits no limit check.
-  // Longer ones go to subid().
+  // Longer ones go to base128().
   size_t end = std::min(len - std::min(len, size_t{2}), kMaxCount - 1);
   while (i < end) {
     uint32_t x = der[i];
@@ -397,7 +413,7 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
       x = ((x & 0x7f) << 7 | (der[i + 1] & 0x7fu)) << 7 | der[i + 2];
       i += 3;
     } else {
-      s = subid(der, len, i, UINT32_MAX, err);
+      s = base128(der, len, i, UINT32_MAX, kSubidCodes, err);
       if (s.end == 0) return -1;
       i = s.end;
       x = static_cast<uint32_t>(s.value);
@@ -411,7 +427,7 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
     if (x < 0x80) {
       ++i;
     } else {
-      s = subid(der, len, i, UINT32_MAX, err);
+      s = base128(der, len, i, UINT32_MAX, kSubidCodes, err);
       if (s.end == 0) return -1;
       i = s.end;
       x = static_cast<uint32_t>(s.value);
@@ -510,22 +526,11 @@ int universal_header_fault(uint32_t tag, int constructed) {
 }
 
 // Reads the high tag number that follows the identifier's first byte.
-DERCMP_RARE Field high_tag(const uint8_t *der, size_t len,
-                           der_zelk_error *err) {
-  size_t i = 1;
-  if (i < len && der[i] == 0x80)
-    return refuse(err, DER_ZELK_E_TLV_TAG_NOT_MINIMAL, i);
-  uint64_t t = 0;
-  uint8_t b;
-  do {
-    if (i == len) return refuse(err, DER_ZELK_E_TLV_TRUNCATED, len);
-    b = der[i];
-    t = t << 7 | (b & 0x7f);
-    if (t > UINT32_MAX) return refuse(err, DER_ZELK_E_TLV_TAG_RANGE, i);
-    ++i;
-  } while (b & 0x80);
-  if (t < 31) return refuse(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
-  return Field{i, t};
+Field high_tag(const uint8_t *der, size_t len, der_zelk_error *err) {
+  Field t = base128(der, len, 1, UINT32_MAX, kTagCodes, err);
+  if (t.end != 0 && t.value < 31)
+    return refuse(err, DER_ZELK_E_TLV_TAG_LOW_FORM, 0);
+  return t;
 }
 
 // Reads the long-form length whose first byte is der[i], as a whole.
