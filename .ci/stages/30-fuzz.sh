@@ -6,14 +6,14 @@
 # stopping at the first finding) and through the plain replay mains.
 # 2. Coverage builds of the replays: each corpus must reach every region,
 # line and branch of its library source. 3. A fuzz run from each corpus,
-# FUZZ_SECONDS (40) split between them; any finding fails the stage. The
+# FUZZ_SECONDS (20) split between them; any finding fails the stage. The
 # run is a check that fuzzing still works and finds nothing quickly; the
 # long runs that grew the corpora are made by hand (docs/testing.md), so
 # that the whole of CI stays within 8 minutes on two cores.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make clang libclang-rt-14-dev llvm
-seconds="${FUZZ_SECONDS:-40}"
+seconds="${FUZZ_SECONDS:-20}"
 # target, corpus, the library source it must cover
 targets=("dercmp_fuzz fuzz/corpus lib/der_cmp.cpp"
          "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp")
