@@ -2,8 +2,8 @@
 // der_codec.cpp: strict DER content to the records of der_cmp.h and back.
 //
 // Plain C++ with C linkage for the public names: no exceptions, no RTTI, no
-// allocation, no state. Every input is judged in one pass, byte by byte, so
-// that the first fault a reader meets is the one reported. Where the result
+// allocation, no state. Every input is judged in one pass in reading order,
+// so that the first fault a reader meets is the one reported. Where the result
 // is written, it is written only once its size is known to fit: a decoder
 // whose count is not known from `len` alone (OBJECT IDENTIFIER) converts in
 // the same pass when the caller's array holds the largest possible result,
@@ -421,6 +421,9 @@ ptrdiff_t oid_parse(uint32_t *arcs, const uint8_t *der, size_t len,
     if (Write) arcs[count] = x;
     ++count;
   }
+  // The last two bytes, and any arc that may pass the count: one-byte arcs
+  // here, the rest through base128(), each with the count checked. Kept
+  // apart from the loop above, whose arcs need neither check.
   while (i < len) {
     if (count == kMaxCount) return fail(err, kCountCode, i);
     uint32_t x = der[i];
@@ -525,6 +528,26 @@ int universal_header_fault(uint32_t tag, int constructed) {
   return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : DER_ZELK_E_TLV_PRIMITIVE;
 }
 
+// Whether DER refuses the one-byte identifier `id` of a universal tag.
+bool refused_identifier(unsigned id) {
+  return id < 0x40 && (kRefusedTags[id >> 5 & 1] >> (id & 0x1f) & 1);
+}
+
+// The element found: fills `*out`, when not NULL, with the identifier `id`
+// (of tag number `tag`) and the `length` bytes of content after the
+// `header` bytes at `der`, and returns the bytes the element takes.
+ptrdiff_t found(der_zelk_tlv *out, unsigned id, uint32_t tag,
+                const uint8_t *der, size_t header, size_t length) {
+  if (out != nullptr) {
+    out->tag_class = id >> 6;
+    out->constructed = id >> 5 & 1;
+    out->tag = tag;
+    out->content = der + header;
+    out->length = length;
+  }
+  return static_cast<ptrdiff_t>(header + length);
+}
+
 // Reads the high tag number that follows the identifier's first byte.
 Field high_tag(const uint8_t *der, size_t len, der_zelk_error *err) {
   Field t = base128(der, len, 1, UINT32_MAX, kTagCodes, err);
@@ -564,7 +587,7 @@ DERCMP_RARE ptrdiff_t tlv_read(der_zelk_tlv *out, const uint8_t *der,
     if (t.end == 0) return -1;
     i = t.end;
     tag = static_cast<uint32_t>(t.value);
-  } else if (id < 0x40 && (kRefusedTags[constructed] >> tag & 1)) {
+  } else if (refused_identifier(id)) {
     return fail(err, universal_header_fault(tag, constructed), 0);
   }
   if (i == len) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
@@ -582,14 +605,7 @@ DERCMP_RARE ptrdiff_t tlv_read(der_zelk_tlv *out, const uint8_t *der,
   if (i + length > PTRDIFF_MAX)
     return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
 #endif
-  if (out != nullptr) {
-    out->tag_class = id >> 6;
-    out->constructed = constructed;
-    out->tag = tag;
-    out->content = der + i;
-    out->length = length;
-  }
-  return static_cast<ptrdiff_t>(i + length);
+  return found(out, id, tag, der, i, length);
 }
 
 }  // namespace
@@ -912,7 +928,7 @@ ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
   unsigned id = der[0];
   int constructed = id >> 5 & 1;
   uint32_t tag = id & 0x1f;
-  if (id < 0x40 && (kRefusedTags[constructed] >> tag & 1))
+  if (refused_identifier(id))
     return fail(err, universal_header_fault(tag, constructed), 0);
   size_t length = der[1];
   size_t i = 2;
@@ -928,14 +944,7 @@ ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
     }
   }
   if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  if (out != nullptr) {
-    out->tag_class = id >> 6;
-    out->constructed = constructed;
-    out->tag = tag;
-    out->content = der + i;
-    out->length = length;
-  }
-  return static_cast<ptrdiff_t>(i + length);
+  return found(out, id, tag, der, i, length);
 }
 
 ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
