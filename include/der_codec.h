@@ -64,6 +64,28 @@
 #define DER_ZELK_TAG_IA5_STRING 22
 #define DER_ZELK_TAG_UNIVERSAL_STRING 28
 #define DER_ZELK_TAG_BMP_STRING 30
+/* The other universal tag numbers that documents use most. */
+#define DER_ZELK_TAG_BOOLEAN 1
+#define DER_ZELK_TAG_NULL 5
+#define DER_ZELK_TAG_UTF8_STRING 12
+#define DER_ZELK_TAG_SEQUENCE 16
+#define DER_ZELK_TAG_SET 17
+#define DER_ZELK_TAG_T61_STRING 20
+#define DER_ZELK_TAG_UTC_TIME 23
+#define DER_ZELK_TAG_GENERALIZED_TIME 24
+
+/* Identifiers, as the cursor and the writer take them: one uint32_t with
+ * the class in bits 30-31, the constructed bit in bit 29 and the tag number
+ * in bits 0-28. A universal primitive identifier is its tag number, so
+ * DER_ZELK_TAG_INTEGER is also the identifier of an INTEGER;
+ * DER_ZELK_ID_CONTEXT | 0 is [0] IMPLICIT of a primitive type, and
+ * DER_ZELK_ID_CONTEXT | DER_ZELK_ID_CONSTRUCTED | 0 is [0] EXPLICIT. */
+#define DER_ZELK_ID_CONSTRUCTED 0x20000000u
+#define DER_ZELK_ID_APPLICATION 0x40000000u
+#define DER_ZELK_ID_CONTEXT 0x80000000u
+#define DER_ZELK_ID_PRIVATE 0xC0000000u
+#define DER_ZELK_ID_SEQUENCE (16u | DER_ZELK_ID_CONSTRUCTED)
+#define DER_ZELK_ID_SET (17u | DER_ZELK_ID_CONSTRUCTED)
 
 /* Error codes, one per rule; their values are stable, and
  * der_zelk_error_string gives each one's text. */
@@ -124,6 +146,35 @@
 #define DER_ZELK_E_TLV_INDEFINITE 57
 #define DER_ZELK_E_TLV_LENGTH_LONG_FORM 58
 #define DER_ZELK_E_TLV_LENGTH_LEADING_ZERO 59
+/* Cursor: nothing left to read; an element of another identifier than the
+ * one expected (or a typed read asked for a constructed one); bytes left
+ * after the last element expected. */
+#define DER_ZELK_E_CURSOR_EMPTY 60
+#define DER_ZELK_E_UNEXPECTED_TAG 61
+#define DER_ZELK_E_TRAILING_DATA 62
+/* UTF8String: an overlong form (C0, C1, E0 80-9F, F0 80-8F), a surrogate
+ * (ED A0-BF), a character above U+10FFFF (F4 90-BF, F5-FF), a continuation
+ * byte that no lead byte opened, a sequence cut short (by the end or by a
+ * byte that does not continue it). */
+#define DER_ZELK_E_UTF8_OVERLONG 70
+#define DER_ZELK_E_UTF8_SURROGATE 71
+#define DER_ZELK_E_UTF8_RANGE 72
+#define DER_ZELK_E_UTF8_CONTINUATION 73
+#define DER_ZELK_E_UTF8_TRUNCATED 74
+/* PEM: a block never closed; an END label other than the BEGIN label; a
+ * malformed boundary line; a label outside RFC 7468's grammar; in the
+ * base64, a character outside the alphabet, a misplaced '=', a count of
+ * characters that is not a multiple of four, padding bits that are not
+ * zero. */
+#define DER_ZELK_E_PEM_UNCLOSED 80
+#define DER_ZELK_E_PEM_LABEL_MISMATCH 81
+#define DER_ZELK_E_PEM_BOUNDARY 82
+#define DER_ZELK_E_PEM_LABEL 83
+#define DER_ZELK_E_PEM_BASE64_CHARACTER 84
+#define DER_ZELK_E_PEM_BASE64_PADDING 85
+#define DER_ZELK_E_PEM_BASE64_LENGTH 86
+#define DER_ZELK_E_PEM_BASE64_PADDING_BITS 87
+/* 90-99: the writer's structural faults. */
 
 #ifdef __cplusplus
 extern "C" {
@@ -333,6 +384,164 @@ DERCMP_API ptrdiff_t der_zelk_oid_from_text(zelk_oid *out, uint32_t *buf,
  * does not fit a ptrdiff_t. */
 DERCMP_API ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap,
                                           const zelk_oid *v);
+
+/* UTF8String. The record is a zelk_octet_string of the bytes, compared by
+ * der_zelk_octet_string_cmp. */
+
+/* der_zelk_utf8_string_decode: well-formed UTF-8 (RFC 3629) only, each
+ * fault at the first byte of the offending sequence, in reading order (so
+ * E0 80 at the end is DER_ZELK_E_UTF8_OVERLONG at 0, and E0 A0 at the end
+ * is _UTF8_TRUNCATED at `len`). */
+DERCMP_API ptrdiff_t der_zelk_utf8_string_decode(zelk_octet_string *out,
+                                                 uint8_t *buf, size_t cap,
+                                                 const uint8_t *der,
+                                                 size_t len,
+                                                 der_zelk_error *err);
+
+/* der_zelk_utf8_string_encode: the bytes, if they are well-formed UTF-8,
+ * with the decoder's codes at the index of the sequence's first byte. */
+DERCMP_API ptrdiff_t der_zelk_utf8_string_encode(uint8_t *out, size_t cap,
+                                                 const zelk_octet_string *v,
+                                                 der_zelk_error *err);
+
+/* A cursor over a DER document: the bytes still to read and their offset
+ * from the start of the document, so that every refusal found through it
+ * is reported at a document offset. Reading moves `data` and `offset`
+ * forward and shrinks `length`. */
+typedef struct der_zelk_cursor {
+  const uint8_t *data; /* the next byte to read */
+  size_t length;       /* the bytes left */
+  size_t offset;       /* data's offset from the start of the document */
+} der_zelk_cursor;
+
+/* Cursor conventions: every reading call judges the next element with
+ * der_zelk_tlv_read's rules; on success it moves `*c` past the element; on
+ * refusal or absence `*c` does not move, and on refusal `*err` (when not
+ * NULL) gets the code and the document offset. Every result pointer may be
+ * NULL (the element is skipped), and a result cursor may be `c` itself (to
+ * step into the element). A header that der_zelk_tlv_read refuses gives its
+ * own code before any identifier is compared. */
+
+/* der_zelk_cursor_init makes `*c` a cursor over the `len` bytes at `der`, a
+ * whole document, at offset 0. */
+DERCMP_API void der_zelk_cursor_init(der_zelk_cursor *c, const uint8_t *der,
+                                     size_t len);
+
+/* der_zelk_cursor_get reads the next element, which must have identifier
+ * `id` (class, constructed bit and number all equal), and makes `*content`
+ * a cursor over its content. Returns 0, or -1: DER_ZELK_E_CURSOR_EMPTY at an
+ * empty cursor (at its offset), DER_ZELK_E_UNEXPECTED_TAG for another
+ * identifier (at the element's first byte), or the header's own code. */
+DERCMP_API int der_zelk_cursor_get(der_zelk_cursor *c, uint32_t id,
+                                   der_zelk_cursor *content,
+                                   der_zelk_error *err);
+
+/* der_zelk_cursor_get_element: as der_zelk_cursor_get, but `*element`
+ * covers the whole element, header included. */
+DERCMP_API int der_zelk_cursor_get_element(der_zelk_cursor *c, uint32_t id,
+                                           der_zelk_cursor *element,
+                                           der_zelk_error *err);
+
+/* der_zelk_cursor_get_optional returns 1 when the next element has
+ * identifier `id` (read as der_zelk_cursor_get), 0 when the cursor is empty
+ * or the next element has another identifier (nothing moves, `*err` is not
+ * written), and -1 when the next header is refused. */
+DERCMP_API int der_zelk_cursor_get_optional(der_zelk_cursor *c, uint32_t id,
+                                            der_zelk_cursor *content,
+                                            der_zelk_error *err);
+
+/* der_zelk_cursor_get_any reads the next element whatever its identifier:
+ * `*tlv` as der_zelk_tlv_read gives it, `*element` the whole element.
+ * Returns 0, or -1 (DER_ZELK_E_CURSOR_EMPTY, or the header's code). */
+DERCMP_API int der_zelk_cursor_get_any(der_zelk_cursor *c, der_zelk_tlv *tlv,
+                                       der_zelk_cursor *element,
+                                       der_zelk_error *err);
+
+/* der_zelk_cursor_finish returns 0 when nothing is left in `*c`, else -1
+ * with DER_ZELK_E_TRAILING_DATA at the first byte left. */
+DERCMP_API int der_zelk_cursor_finish(const der_zelk_cursor *c,
+                                      der_zelk_error *err);
+
+/* Typed reads: der_zelk_cursor_get_<type>(c, id, out, buf, cap, err) reads
+ * the next element, of identifier `id` (0: the type's universal tag; any
+ * other: an IMPLICIT tag of a primitive element, such as
+ * DER_ZELK_ID_CONTEXT | 1; one with the constructed bit is refused as
+ * DER_ZELK_E_UNEXPECTED_TAG, nothing read, even at an empty cursor), and
+ * decodes its content with the type's decoder, its rules, codes and sizes,
+ * at document offsets. The cursor moves only when the record was filled:
+ * with `out` NULL or `cap` too small nothing is written and the cursor
+ * stays, so the caller sizes its array and calls again. */
+DERCMP_API ptrdiff_t der_zelk_cursor_get_octet_string(
+    der_zelk_cursor *c, uint32_t id, zelk_octet_string *out, uint8_t *buf,
+    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_printable_string(
+    der_zelk_cursor *c, uint32_t id, zelk_printable_string *out, uint8_t *buf,
+    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_ia5_string(
+    der_zelk_cursor *c, uint32_t id, zelk_ia5_string *out, uint8_t *buf,
+    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_oid(der_zelk_cursor *c, uint32_t id,
+                                             zelk_oid *out, uint32_t *buf,
+                                             size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_bmp_string(
+    der_zelk_cursor *c, uint32_t id, zelk_bmp_string *out, uint16_t *buf,
+    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_universal_string(
+    der_zelk_cursor *c, uint32_t id, zelk_universal_string *out, uint32_t *buf,
+    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_bit_string(
+    der_zelk_cursor *c, uint32_t id, zelk_bit_string *out, uint8_t *buf,
+    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_integer(der_zelk_cursor *c,
+                                                 uint32_t id,
+                                                 zelk_integer *out,
+                                                 uint8_t *buf, size_t cap,
+                                                 der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_utf8_string(
+    der_zelk_cursor *c, uint32_t id, zelk_octet_string *out, uint8_t *buf,
+    size_t cap, der_zelk_error *err);
+
+/* PEM (RFC 7468). A block found in a text: its label and its base64 text,
+ * both pointing into the input. */
+typedef struct der_zelk_pem {
+  const char *label;   /* e.g. "CERTIFICATE", not NUL-terminated */
+  size_t label_length;
+  const char *text;    /* the base64 lines between the two boundary lines */
+  size_t text_length;
+  size_t offset;       /* text's offset in the input */
+} der_zelk_pem;
+
+/* der_zelk_pem_read finds the first block in the `len` bytes at `text`:
+ * explanatory text before it is skipped; "-----BEGIN label-----" opens it
+ * and "-----END label-----" with the same label closes it. It returns the
+ * bytes up to and including the END line's line break (or the input's
+ * end), so that a bundle is read block after block; 0 when no BEGIN line
+ * follows; -1 for a block never closed (DER_ZELK_E_PEM_UNCLOSED, at `len`),
+ * an END label other than the BEGIN label (_PEM_LABEL_MISMATCH), a
+ * malformed boundary line (_PEM_BOUNDARY) or label (_PEM_LABEL), each at
+ * that line's first byte. Spaces and tabs may follow a boundary line's
+ * closing dashes; lines end in LF, CRLF or CR. */
+DERCMP_API ptrdiff_t der_zelk_pem_read(der_zelk_pem *out, const char *text,
+                                       size_t len, der_zelk_error *err);
+
+/* der_zelk_pem_decode turns the block's base64 (RFC 4648's alphabet, '='
+ * padding only at the end, whitespace between characters ignored, padding
+ * bits zero) into bytes, as a decoder does; offsets count in the input that
+ * der_zelk_pem_read read. */
+DERCMP_API ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,
+                                         const der_zelk_pem *block,
+                                         der_zelk_error *err);
+
+/* der_zelk_pem_encode writes the `len` bytes at `der` as one PEM block with
+ * the NUL-terminated `label`, in the strict form (64 characters a line, LF
+ * line ends, the END line's LF included), and returns the text's length
+ * without the NUL. As snprintf, it writes only when the text and its NUL
+ * fit in `cap`, and then always the NUL. It returns -1 for a label that
+ * RFC 7468's grammar does not allow; no data gives the two boundary lines
+ * alone. */
+DERCMP_API ptrdiff_t der_zelk_pem_encode(char *out, size_t cap,
+                                         const char *label,
+                                         const uint8_t *der, size_t len);
 
 #ifdef __cplusplus
 } /* extern "C" */
