@@ -204,8 +204,9 @@ ptrdiff_t RunReader(Reader<Rec, Elem, In> read, const In *input, size_t len,
 
 // Runs a writer, called as write(out, cap, err), through the contract;
 // returns its result and, when it is not -1, the output in `*bytes`. `nul`:
-// the writer puts a NUL after its output when there is room. A writer that
-// takes no error leaves `*err` unset.
+// the writer writes a text, which it writes only together with the NUL
+// after it, so that its array needs one more element than the result. A
+// writer that takes no error leaves `*err` unset.
 template <class T, class W>
 ptrdiff_t RunWriter(W write, bool nul, std::vector<T> *bytes,
                     der_zelk_error *err) {
@@ -224,17 +225,17 @@ ptrdiff_t RunWriter(W write, bool nul, std::vector<T> *bytes,
   }
   CHECK(SameError(*err, kUnset));
   size_t need = static_cast<size_t>(n);
-  if (need > 0) {
-    Canaried<T> o(need - 1);
-    CHECK(write(o.data(), need - 1, err) == n && o.UntouchedFrom(0));
+  size_t fit = need + nul;  // the elements written
+  if (fit > 0) {
+    Canaried<T> o(fit - 1);
+    CHECK(write(o.data(), fit - 1, err) == n && o.UntouchedFrom(0));
   }
-  Canaried<T> exact(need);
-  CHECK(write(exact.data(), need, err) == n && exact.UntouchedFrom(need));
-  Canaried<T> roomy(need + 1);
-  CHECK(write(roomy.data(), need + 1, err) == n);
-  CHECK(need == 0 || memcmp(roomy.data(), exact.data(), need * sizeof(T)) == 0);
-  CHECK(nul ? roomy.data()[need] == 0 && roomy.UntouchedFrom(need + 1)
-            : roomy.UntouchedFrom(need));
+  Canaried<T> exact(fit);
+  CHECK(write(exact.data(), fit, err) == n && exact.UntouchedFrom(fit));
+  Canaried<T> roomy(fit + 1);
+  CHECK(write(roomy.data(), fit + 1, err) == n && roomy.UntouchedFrom(fit));
+  CHECK(fit == 0 || memcmp(roomy.data(), exact.data(), fit * sizeof(T)) == 0);
+  CHECK(!nul || exact.data()[need] == 0);
   CHECK(SameError(*err, kUnset));
   bytes->assign(exact.data(), exact.data() + need);
   return n;

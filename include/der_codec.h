@@ -13,12 +13,14 @@
  * - Sizes as `snprintf` gives them. Each function returns the number of
  *   elements of its output array that the result needs: for a decoder the
  *   elements of `buf` (a bit string's bytes; for the other types the
- *   record's `length`), for an encoder, a header or a text the bytes (a
- *   text without its NUL). When `out` is not NULL and that number is at
- *   most `cap`, the result is written (a decoder sets the whole record
- *   `*out`, with `data` pointing at `buf`); when it is more, nothing at all
- *   is written. So `f(NULL, NULL, 0, ...)` asks for the size, and a second
- *   call with an array of that size fills it.
+ *   record's `length`), for an encoder or a header the bytes, for a text
+ *   its bytes without the NUL. When `out` is not NULL and that number is at
+ *   most `cap` (for a text: below `cap`, the NUL taking one more), the
+ *   result is written (a decoder sets the whole record `*out`, with `data`
+ *   pointing at `buf`; a text is always followed by its NUL); when it is
+ *   more, nothing at all is written. So `f(NULL, NULL, 0, ...)` asks for
+ *   the size, and a second call with an array of that size (for a text,
+ *   that size + 1) fills it.
  * - Refusals. Input that breaks a rule gives -1 whatever `cap` is, and, when
  *   `err` is not NULL, sets `err->code` to the DER_ZELK_E_ constant of that
  *   rule and `err->offset` to where it is broken (below). Nothing is written
@@ -378,10 +380,11 @@ DERCMP_API ptrdiff_t der_zelk_oid_from_text(zelk_oid *out, uint32_t *buf,
                                             size_t len, der_zelk_error *err);
 
 /* der_zelk_oid_to_text writes the arcs of any record in decimal joined by
- * dots, and a NUL after them when there is room, to the `cap` bytes at
- * `out`; an empty record gives the empty text. It returns the text's length
- * without the NUL (so `cap` must exceed it for the NUL), or -1 where that
- * does not fit a ptrdiff_t. */
+ * dots, then a NUL, to the `cap` bytes at `out`; an empty record gives the
+ * empty text. It returns the text's length without the NUL, or -1 where
+ * that does not fit a ptrdiff_t. As snprintf, it writes only when the text
+ * and its NUL fit: an array of the length + 1 bytes gets both, one of the
+ * length alone gets nothing. */
 DERCMP_API ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap,
                                           const zelk_oid *v);
 

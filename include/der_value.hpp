@@ -464,9 +464,11 @@ inline std::string to_string(const zelk_oid &v) {
   std::ptrdiff_t n = der_zelk_oid_to_text(nullptr, 0, &v);
   // Only where ptrdiff_t has 32 bits: a text no string could hold.
   if (n < 0) throw std::bad_alloc();
-  std::string s(static_cast<std::size_t>(n), '\0');
-  // The text and its NUL, which lands on the string's own terminator.
-  der_zelk_oid_to_text(&s[0], s.size() + 1, &v);
+  // Room for the text and its NUL, which is then dropped: the string's own
+  // terminator may not be written before C++20.
+  std::string s(static_cast<std::size_t>(n) + 1, '\0');
+  der_zelk_oid_to_text(&s[0], s.size(), &v);
+  s.pop_back();
   return s;
 }
 inline std::string to_string(const zelk_integer &v) {

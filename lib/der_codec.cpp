@@ -996,7 +996,9 @@ ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
 #ifdef DERCMP_SMALL_PTRDIFF
   if (size > PTRDIFF_MAX) return -1;
 #endif
-  if (fits(out, static_cast<size_t>(size), cap)) {
+  // As snprintf: the text only together with its NUL, so that an array of
+  // the size returned is never left unterminated.
+  if (out != nullptr && size < cap) {
     char *p = out;
     for (size_t i = 0; i < n; ++i) {
       if (i != 0) *p++ = '.';
@@ -1006,7 +1008,7 @@ ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
         p[k] = static_cast<char>('0' + a % 10);
       p += d;
     }
-    if (size < cap) *p = '\0';
+    *p = '\0';
   }
   return static_cast<ptrdiff_t>(size);
 }

@@ -135,9 +135,10 @@ bool OpenSslAccepts(Kind k, const Bytes &element) {
     const zelk_oid v = {
         ours.value.length,
         static_cast<uint32_t *>(const_cast<void *>(ours.value.data))};
-    std::string text(static_cast<size_t>(der_zelk_oid_to_text(nullptr, 0, &v)),
-                     '\0');
+    std::string text(
+        static_cast<size_t>(der_zelk_oid_to_text(nullptr, 0, &v)) + 1, '\0');
     der_zelk_oid_to_text(&text[0], text.size(), &v);
+    text.pop_back();  // the NUL
     if (text == theirs) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << text << " against " << theirs;
   }

@@ -1309,18 +1309,30 @@ TEST(DerCodec, OidToText) {
     const ptrdiff_t n = der_zelk_oid_to_text(nullptr, 0, &v);
     ASSERT_EQ(n, static_cast<ptrdiff_t>(row.text.size()));
     const size_t len = row.text.size();
-    // Room for the NUL; exactly the text (no NUL); one short (nothing).
-    std::string out(len + 4, '#');
-    EXPECT_EQ(der_zelk_oid_to_text(&out[0], len + 1, &v), n);
-    EXPECT_EQ(out, row.text + std::string(1, '\0') + "###");
-    out.assign(len + 4, '#');
-    EXPECT_EQ(der_zelk_oid_to_text(&out[0], len, &v), n);
-    EXPECT_EQ(out, row.text + "####");
-    if (len > 0) {
-      out.assign(len + 4, '#');
-      EXPECT_EQ(der_zelk_oid_to_text(&out[0], len - 1, &v), n);
-      EXPECT_EQ(out, std::string(len + 4, '#'));
+    const std::string written = row.text + std::string(1, '\0');
+    // As snprintf: the text and its NUL, or nothing. More room than that,
+    // the exact fit, then the text without room for its NUL, and one short.
+    std::vector<size_t> caps = {len + 3, len + 1, len};
+    if (len > 0) caps.push_back(len - 1);
+    for (size_t cap : caps) {
+      SCOPED_TRACE(cap);
+      std::string out(len + 4, '#');
+      EXPECT_EQ(der_zelk_oid_to_text(&out[0], cap, &v), n);
+      EXPECT_EQ(out, cap > len ? written + std::string(3, '#')
+                               : std::string(len + 4, '#'));
     }
+    // Arrays that end where writing faults: the exact fit is filled, and
+    // one of the text's length alone is not written at all, not even the
+    // NUL beyond it.
+    GuardedBuffer g(len + 1);
+    char *exact = static_cast<char *>(g.WritableEnd(len + 1));
+    std::memset(exact, '#', len + 1);
+    EXPECT_EQ(der_zelk_oid_to_text(exact, len + 1, &v), n);
+    EXPECT_EQ(std::string(exact, len + 1), written);
+    char *no_nul = static_cast<char *>(g.WritableEnd(len));
+    std::memset(exact, '#', len + 1);
+    EXPECT_EQ(der_zelk_oid_to_text(no_nul, len, &v), n);
+    EXPECT_EQ(std::string(exact, len + 1), std::string(len + 1, '#'));
   }
 }
 
@@ -1331,9 +1343,10 @@ TEST(DerCodec, OidTextRoundTrip) {
   for (int i = 0; i < 3000; ++i) {
     const Record r = RandomRecord(kOid, rng);
     zelk_oid v = {r.value.length, const_cast<uint32_t *>(r.storage.data())};
-    std::string text(static_cast<size_t>(der_zelk_oid_to_text(nullptr, 0, &v)),
-                     '\0');
+    std::string text(
+        static_cast<size_t>(der_zelk_oid_to_text(nullptr, 0, &v)) + 1, '\0');
     der_zelk_oid_to_text(&text[0], text.size(), &v);
+    text.pop_back();  // the NUL
     SCOPED_TRACE(text);
     const bool encodes = der_zelk_oid_encode(nullptr, 0, &v, nullptr) >= 0;
     std::vector<uint32_t> buf(v.length + 1);
