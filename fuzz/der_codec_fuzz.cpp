@@ -811,7 +811,8 @@ void CheckHeader(unsigned tag_class, int constructed, uint32_t tag,
   bool refused =
       tag_class > 3 || (constructed != 0 && constructed != 1) ||
       (tag_class == 0 && (tag == 0 || (PrimitiveOnly(tag) && constructed) ||
-                          ((tag == 16 || tag == 17) && !constructed)));
+                          ((tag == 16 || tag == 17) && !constructed))) ||
+      length > size_t{PTRDIFF_MAX} - HeaderSize(tag, length);
   std::vector<uint8_t> bytes;
   der_zelk_error err;
   ptrdiff_t n = RunWriter<uint8_t>(

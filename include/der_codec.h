@@ -355,9 +355,10 @@ DERCMP_API ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der,
 /* der_zelk_tlv_write_header writes the identifier and length octets of an
  * element of `length` content bytes to the `cap` bytes at `out`, in the
  * minimal form, and returns their number. It returns -1, writing nothing,
- * for a `tag_class` above 3, a `constructed` other than 0 or 1, and a
- * universal header that der_zelk_tlv_read refuses: every header it writes
- * reads back. */
+ * for a `tag_class` above 3, a `constructed` other than 0 or 1, a
+ * universal header that der_zelk_tlv_read refuses, and a `length` whose
+ * element, header and content, would take more than PTRDIFF_MAX bytes:
+ * every header it writes reads back. */
 DERCMP_API ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
                                                unsigned tag_class,
                                                int constructed, uint32_t tag,

@@ -958,6 +958,10 @@ ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
   if (length > 0x7f)
     for (size_t l = length; l != 0; l >>= 8) ++length_bytes;
   size_t size = 1 + (tag >= 31 ? subid_size(tag) : 0) + 1 + length_bytes;
+  // der_zelk_tlv_read returns the whole element's size as a ptrdiff_t, and
+  // refuses an element it cannot: so must the writer, or a header it wrote
+  // would not read back (where ptrdiff_t has 32 bits, 04 84 7F FF FF FA).
+  if (length > size_t{PTRDIFF_MAX} - size) return -1;
   if (fits(out, size, cap)) {
     uint8_t id =
         static_cast<uint8_t>(tag_class << 6 | unsigned(constructed) << 5);

@@ -1087,7 +1087,10 @@ TEST(DerCodec, TlvWriteHeaderTable) {
       {3, 1, 128, 256, 6, {0xFF, 0x81, 0x00, 0x82, 0x01, 0x00}},
       {2, 0, 4294967295u, 0, 7, {0x9F, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}},
       {0, 0, 4, 65536, 5, {0x04, 0x83, 0x01, 0x00, 0x00}},
-      {0, 0, 4, UINT32_MAX, 6, {0x04, 0x84, 0xFF, 0xFF, 0xFF, 0xFF}},
+      // 2^32 - 1 bytes: an element that a 32-bit ptrdiff_t cannot count.
+      {0, 0, 4, UINT32_MAX, sizeof(size_t) > 4 ? 6 : -1,
+       sizeof(size_t) > 4 ? Bytes{0x04, 0x84, 0xFF, 0xFF, 0xFF, 0xFF}
+                          : Bytes{}},
       // Refused: a class above 3, `constructed` other than 0 or 1, and
       // the universal headers that the reader refuses.
       {4, 0, 2, 1, -1, {}},
@@ -1126,10 +1129,77 @@ TEST(DerCodec, TlvWriteHeaderTable) {
               row.result);
     EXPECT_TRUE(Untouched(short_out, 0));
   }
-  if (sizeof(size_t) > 4) {
-    uint8_t out[10];
-    ASSERT_EQ(der_zelk_tlv_write_header(out, 10, 0, 0, 4, SIZE_MAX), 10);
-    EXPECT_EQ(out[1], 0x88);
+}
+
+// der_zelk_tlv_read returns an element's size as a ptrdiff_t, so the
+// largest element a header may announce is PTRDIFF_MAX bytes, header
+// included: its length takes every byte of a size_t, 7F FF ... FF less the
+// header's bytes. One more byte of content and the header is refused,
+// nothing written, as it would not read back. Where size_t has 32 bits the
+// largest element fits in memory, and is read back: the header written,
+// then the one a byte longer, which the reader refuses.
+TEST(DerCodec, TlvWriteHeaderStopsAtTheLargestElement) {
+  const size_t kMax = PTRDIFF_MAX;
+  const size_t kWidth = sizeof(size_t);
+  const struct {
+    unsigned tag_class;
+    int constructed;
+    uint32_t tag;
+    Bytes identifier;
+  } kRows[] = {
+      // A one-byte identifier: 04 84 7F FF FF F9 on a 32-bit host.
+      {0, 0, 4, {0x04}},
+      // High tag numbers of one and of five bytes.
+      {2, 1, 31, {0xBF, 0x1F}},
+      {3, 0, 4294967295u, {0xDF, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}},
+  };
+  for (const auto &row : kRows) {
+    SCOPED_TRACE(Hex(row.identifier));
+    const size_t header = row.identifier.size() + 1 + kWidth;
+    const size_t longest = kMax - header;
+    Bytes expect = row.identifier;
+    expect.push_back(static_cast<uint8_t>(0x80 | kWidth));
+    expect.push_back(0x7F);
+    expect.insert(expect.end(), kWidth - 2, 0xFF);
+    expect.push_back(static_cast<uint8_t>(0xFF - header));
+    Bytes out(16, kCanary);
+    ASSERT_EQ(der_zelk_tlv_write_header(out.data(), out.size(), row.tag_class,
+                                        row.constructed, row.tag, longest),
+              static_cast<ptrdiff_t>(header));
+    EXPECT_EQ(Hex(Prefix(out, header)), Hex(expect));
+    for (size_t length : {longest + 1, kMax, size_t{SIZE_MAX}}) {
+      SCOPED_TRACE(length);
+      Bytes refused(16, kCanary);
+      EXPECT_EQ(der_zelk_tlv_write_header(nullptr, 0, row.tag_class,
+                                          row.constructed, row.tag, length),
+                -1);
+      EXPECT_EQ(der_zelk_tlv_write_header(refused.data(), refused.size(),
+                                          row.tag_class, row.constructed,
+                                          row.tag, length),
+                -1);
+      EXPECT_TRUE(Untouched(refused, 0));
+    }
+    if (kWidth != 4) continue;
+    // 2 GiB of address space, of which only the header's page is touched.
+    static GuardedBuffer g(kMax + 1);
+    uint8_t *element = static_cast<uint8_t *>(g.WritableEnd(kMax));
+    std::copy(expect.begin(), expect.end(), element);
+    der_zelk_tlv tlv;
+    der_zelk_error err = {0, 0};
+    EXPECT_EQ(der_zelk_tlv_read(&tlv, element, kMax, &err),
+              static_cast<ptrdiff_t>(kMax))
+        << der_zelk_error_string(err.code);
+    EXPECT_EQ(tlv.tag_class, row.tag_class);
+    EXPECT_EQ(tlv.constructed, row.constructed);
+    EXPECT_EQ(tlv.tag, row.tag);
+    EXPECT_EQ(tlv.content, element + header);
+    EXPECT_EQ(tlv.length, longest);
+    ++expect.back();
+    uint8_t *over = static_cast<uint8_t *>(g.WritableEnd(kMax + 1));
+    std::copy(expect.begin(), expect.end(), over);
+    EXPECT_EQ(der_zelk_tlv_read(&tlv, over, kMax + 1, &err), -1);
+    EXPECT_EQ(err.code, DER_ZELK_E_SIZE_RANGE);
+    EXPECT_EQ(err.offset, kMax);
   }
 }
 
