@@ -14,6 +14,8 @@
 //   for the unordered containers.
 // - dercmp::compare(a, b) (C++20, where DERCMP_HAS_THREE_WAY is defined): a
 //   function object giving the comparator's sign as a std::strong_ordering.
+// - Composite keys: each of them takes a std::pair or std::tuple of values
+//   as well, member by member in order (a key of issuer and serial).
 //
 //   std::set<zelk_oid, dercmp::less> oids;
 //   std::unordered_set<zelk_bit_string, dercmp::hash, dercmp::equal_to> bits;
@@ -37,6 +39,11 @@
 // it for these C types itself.
 #ifndef DER_CMP_HPP
 #define DER_CMP_HPP
+
+#include <cstddef>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "der_cmp.h"
 
@@ -120,6 +127,106 @@ template <class A, class B>
 auto cmp(const A &a, const B &b) noexcept
     -> decltype(dercmp::cmp(detail::record_of(a), detail::record_of(b))) {
   return dercmp::cmp(detail::record_of(a), detail::record_of(b));
+}
+
+// ---- Composite keys ----------------------------------------------------
+// A std::pair or std::tuple of values compares with another of as many
+// members, each member by its own comparator, the first difference
+// deciding, as X.509 and CMS key a certificate by (issuer, serial):
+//
+//   std::set<std::pair<dercmp::octet_string, dercmp::integer>, dercmp::less>
+//       by_issuer_serial;
+//   by_issuer_serial.find(std::make_pair(issuer_record, serial_record));
+//
+// The two need not be of one kind, nor hold the same value types: a pair of
+// owning values finds a pair of borrowed records, or std::tie of two.
+// dercmp::hash combines the members' hashes, in order.
+
+namespace detail {
+
+// Whether T is a std::pair or a std::tuple, and of how many members.
+template <class T>
+struct composite {
+  static constexpr bool value = false;
+  static constexpr std::size_t size = 0;
+};
+template <class A, class B>
+struct composite<std::pair<A, B>> {
+  static constexpr bool value = true;
+  static constexpr std::size_t size = 2;
+};
+template <class... T>
+struct composite<std::tuple<T...>> {
+  static constexpr bool value = true;
+  static constexpr std::size_t size = sizeof...(T);
+};
+
+// The members of A and B that can be compared one by one: all of them when
+// both are composites of one size, else none (so that no std::get reaches
+// past the end of either).
+template <class A, class B>
+struct common_size {
+  static constexpr std::size_t value =
+      composite<A>::value && composite<B>::value &&
+              composite<A>::size == composite<B>::size
+          ? composite<A>::size
+          : 0;
+};
+
+// Members I to N - 1 of composites: comparable(a, b) is declared only when
+// each member of `a` compares with the same member of `b` (its type means
+// nothing else); cmp(a, b) is the first nonzero comparison of them;
+// hash(h, v, seed) folds the hash that `h` gives to each member of `v` into
+// `seed`, in order.
+template <std::size_t I, std::size_t N>
+struct members {
+  template <class A, class B>
+  static auto comparable(const A &a, const B &b)
+      -> decltype(dercmp::cmp(std::get<I>(a), std::get<I>(b)),
+                  members<I + 1, N>::comparable(a, b));
+  template <class A, class B>
+  static int cmp(const A &a, const B &b) noexcept {
+    int c = dercmp::cmp(std::get<I>(a), std::get<I>(b));
+    return c != 0 ? c : members<I + 1, N>::cmp(a, b);
+  }
+  template <class H, class T>
+  static auto hash(const H &h, const T &v, std::size_t seed)
+      -> decltype(members<I + 1, N>::hash(
+          h, v, static_cast<std::size_t>(h(std::get<I>(v))))) {
+    // Not symmetric, so that (a, b) and (b, a) hash apart.
+    std::size_t m = h(std::get<I>(v));
+    seed ^= m + static_cast<std::size_t>(0x9e3779b97f4a7c15ULL) + (seed << 6) +
+            (seed >> 2);
+    return members<I + 1, N>::hash(h, v, seed);
+  }
+};
+template <std::size_t N>
+struct members<N, N> {
+  template <class A, class B>
+  static int comparable(const A &, const B &);
+  template <class A, class B>
+  static int cmp(const A &, const B &) noexcept {
+    return 0;
+  }
+  template <class H, class T>
+  static std::size_t hash(const H &, const T &, std::size_t seed) {
+    return seed;
+  }
+};
+
+}  // namespace detail
+
+// cmp(a, b) for two std::pair or std::tuple of as many members, each pair
+// of members values of one record type: the first nonzero cmp of members,
+// in order, or 0.
+template <class A, class B>
+auto cmp(const A &a, const B &b) noexcept -> typename std::enable_if<
+    detail::composite<A>::value && detail::composite<B>::value &&
+        detail::composite<A>::size == detail::composite<B>::size,
+    decltype(detail::members<0, detail::common_size<A, B>::value>::comparable(
+                 a, b),
+             int())>::type {
+  return detail::members<0, detail::composite<A>::size>::cmp(a, b);
 }
 
 // less()(a, b) is true when `a` orders before `b`: a strict weak order for
@@ -233,6 +340,14 @@ struct hash {
   auto operator()(const T &v) const
       -> decltype(detail::hash_of(detail::record_of(v))) {
     return detail::hash_of(detail::record_of(v));
+  }
+  // A std::pair or std::tuple of values: its members' hashes, combined.
+  template <class T>
+  auto operator()(const T &v) const -> typename std::enable_if<
+      detail::composite<T>::value,
+      decltype(detail::members<0, detail::composite<T>::size>::hash(*this, v,
+                                                                    0))>::type {
+    return detail::members<0, detail::composite<T>::size>::hash(*this, v, 0);
   }
 };
 #endif

@@ -3,8 +3,9 @@
 // C headers must compile inside extern "C"; the C++ helpers must offer cmp,
 // less and equal_to at every level, hash from C++17 and compare from C++20,
 // each exactly when its macro says so, and work with the standard
-// containers; from C++17 the owning values of der_value.hpp must key them
-// too, and from C++20 be found by borrowed records.
+// containers, with pairs and tuples of records as keys too; from C++17 the
+// owning values of der_value.hpp must key them too, and from C++20 be found by
+// borrowed records.
 extern "C" {
 #include <der_cmp.h>
 #include <der_codec.h>
@@ -14,7 +15,9 @@ extern "C" {
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "der_cmp.hpp"
@@ -101,6 +104,20 @@ int main() {
   // 101 orders before 110.
   std::sort(bits.begin(), bits.end(), dercmp::less());
   Check(bits[2].data == c0, "sort: 0xC0 is last");
+
+  // Composite keys: pairs and tuples, member by member.
+  std::set<std::pair<zelk_oid, zelk_bit_string>, dercmp::less> pairs = {
+      {long_oid, b101}, {short_oid, b110}, {short_oid, b101_noise}};
+  Check(pairs.size() == 3 && pairs.begin()->second.data == bf,
+        "set of pairs: 1.3 first, 101 before 110");
+  Check(dercmp::less()(std::make_tuple(short_oid, b101),
+                       std::make_pair(short_oid, b110)),
+        "less: a tuple before a pair, by its second member");
+#if __cplusplus >= 201402L
+  // Heterogeneous lookup of the ordered containers, from C++14.
+  Check(pairs.count(std::make_tuple(short_oid, b101)) == 1,
+        "set of pairs: finds a tuple of equal members");
+#endif
 
 #ifdef DERCMP_HAS_HASH
   std::unordered_set<zelk_bit_string, dercmp::hash, dercmp::equal_to> unordered(
