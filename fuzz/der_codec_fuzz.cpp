@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// der_codec_fuzz.cpp: checks the codec of der_codec.h against a separate
-// model of DER, and against the codec's guarantees, on inputs read from the
-// fuzzer's bytes.
+// der_codec_fuzz.cpp: checks the codec of der_codec.h against the model of
+// DER that the unit tests use too (tests/der_model.h), and against the
+// codec's guarantees, on inputs read from the fuzzer's bytes.
 //
 // The input, read through FuzzedDataProvider, is a run of steps, each one
 // of these:
@@ -61,6 +61,7 @@
 
 #include "codec_util.h"
 #include "der_codec.h"
+#include "der_model.h"
 #include "fuzz_check.h"
 #include "test_util.h"
 
@@ -68,8 +69,18 @@ namespace {
 
 using dercmp_test::ByteCount;
 using dercmp_test::Compare;
+using dercmp_test::DottedText;
+using dercmp_test::Elements;
 using dercmp_test::GuardedBuffer;
+using dercmp_test::HeaderRefused;
+using dercmp_test::HeaderSize;
 using dercmp_test::Kind;
+using dercmp_test::kMaxLength;
+using dercmp_test::Matches;
+using dercmp_test::Model;
+using dercmp_test::ModelDecode;
+using dercmp_test::ModelEncode;
+using dercmp_test::UniversalFormFault;
 using dercmp_test::Value;
 
 const size_t kMaxInput = 96;       // bytes of one decoder input or text
@@ -77,15 +88,6 @@ const uint32_t kMaxElements = 48;  // of one record to encode
 const size_t kSlack = 2;           // canary elements after an output array
 const unsigned char kCanary = 0xA5;
 const der_zelk_error kUnset = {-99, 99};
-
-// The most elements a record counts. The fuzz builds make it small (see
-// fuzz/CMakeLists.txt), so that short inputs reach every refusal of a long
-// one.
-#ifdef DERCMP_TEST_MAX_LENGTH
-const size_t kMaxLength = DERCMP_TEST_MAX_LENGTH;
-#else
-const size_t kMaxLength = UINT32_MAX;
-#endif
 
 // 0: decoder input; 1: a second input (the previous one of its type, a
 // header changed); 2: a record to encode; 3: OID text.
@@ -279,225 +281,6 @@ const int kTextCodes[] = {
     DER_ZELK_E_OID_FIRST_ARC,        DER_ZELK_E_OID_SECOND_ARC,
     DER_ZELK_E_OID_TEXT_CHARACTER,   DER_ZELK_E_OID_TEXT_EMPTY_ARC,
     DER_ZELK_E_OID_TEXT_LEADING_ZERO};
-
-// --- The model: what each function must do, written plainly.
-
-// Element `i` of a value's array, whose elements are as wide as its kind's.
-uint32_t Element(Kind k, const Value &v, size_t i) {
-  switch (k) {
-    case Kind::kBmp:
-      return static_cast<const uint16_t *>(v.data)[i];
-    case Kind::kOid:
-    case Kind::kUniversal:
-      return static_cast<const uint32_t *>(v.data)[i];
-    default:
-      return static_cast<const uint8_t *>(v.data)[i];
-  }
-}
-
-// The elements of a value's array: a bit string's bytes, else `length`.
-size_t Elements(Kind k, uint32_t length) {
-  return k == Kind::kBit ? ByteCount(k, length) : length;
-}
-
-bool Printable(uint32_t c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9') ||
-         (c != 0 && strchr(" '()+,-./:=?", static_cast<int>(c)) != nullptr);
-}
-
-bool Surrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-// The code that refuses character `c` of a string of kind `k`, or 0.
-int CharacterFault(Kind k, uint32_t c) {
-  switch (k) {
-    case Kind::kPrintable:
-      return Printable(c) ? 0 : DER_ZELK_E_PRINTABLE_CHARACTER;
-    case Kind::kIa5:
-      return c <= 0x7F ? 0 : DER_ZELK_E_IA5_CHARACTER;
-    case Kind::kBmp:
-      return Surrogate(c) ? DER_ZELK_E_BMP_SURROGATE : 0;
-    case Kind::kUniversal:
-      if (c > 0x10FFFF) return DER_ZELK_E_UNIVERSAL_RANGE;
-      return Surrogate(c) ? DER_ZELK_E_UNIVERSAL_SURROGATE : 0;
-    default:
-      return 0;
-  }
-}
-
-// A refusal (code and offset), or a record as its elements and sign.
-struct Model {
-  int code;
-  size_t offset;
-  uint32_t length;
-  std::vector<uint32_t> elements;
-  int32_t negative;
-};
-
-Model Refuse(int code, size_t offset) { return {code, offset, 0, {}, 0}; }
-
-// What a decoder of kind `k` makes of the `len` bytes at `d`.
-Model ModelDecode(Kind k, const uint8_t *d, size_t len) {
-  Model m = {0, 0, 0, {}, 0};
-  switch (k) {
-    case Kind::kOctet:
-    case Kind::kPrintable:
-    case Kind::kIa5:
-    case Kind::kBmp:
-    case Kind::kUniversal: {
-      size_t w = k == Kind::kBmp ? 2 : k == Kind::kUniversal ? 4 : 1;
-      for (size_t i = 0; i + w <= len; i += w) {
-        if (i / w == kMaxLength) return Refuse(DER_ZELK_E_LENGTH_RANGE, i);
-        uint32_t c = 0;
-        for (size_t j = 0; j < w; ++j) c = c << 8 | d[i + j];
-        if (int fault = CharacterFault(k, c)) return Refuse(fault, i);
-        m.elements.push_back(c);
-      }
-      if (len % w != 0) {
-        return Refuse(k == Kind::kBmp ? DER_ZELK_E_BMP_ODD_LENGTH
-                                      : DER_ZELK_E_UNIVERSAL_LENGTH,
-                      len);
-      }
-      break;
-    }
-    case Kind::kOid: {
-      if (len == 0) return Refuse(DER_ZELK_E_EMPTY, 0);
-      uint64_t v = 0;
-      size_t start = 0;
-      for (size_t i = 0; i < len; ++i) {
-        if (i == start && m.elements.size() == kMaxLength) {
-          return Refuse(DER_ZELK_E_LENGTH_RANGE, i);
-        }
-        if (i == start && d[i] == 0x80) {
-          return Refuse(DER_ZELK_E_OID_NOT_MINIMAL, i);
-        }
-        v = v << 7 | (d[i] & 0x7Fu);
-        // The first subidentifier holds the first two arcs: 2.4294967295
-        // at most.
-        uint64_t max =
-            m.elements.empty() ? 0xFFFFFFFFu + uint64_t{80} : 0xFFFFFFFFu;
-        if (v > max) return Refuse(DER_ZELK_E_OID_ARC_RANGE, i);
-        if (d[i] & 0x80) continue;
-        if (m.elements.empty()) {
-          uint32_t first = v < 40 ? 0 : v < 80 ? 1 : 2;
-          m.elements.push_back(first);
-          v -= 40 * first;
-        }
-        m.elements.push_back(static_cast<uint32_t>(v));
-        v = 0;
-        start = i + 1;
-      }
-      if (start != len) return Refuse(DER_ZELK_E_OID_UNFINISHED, len);
-      break;
-    }
-    case Kind::kBit: {
-      if (len == 0) return Refuse(DER_ZELK_E_EMPTY, 0);
-      if (d[0] > 7) return Refuse(DER_ZELK_E_BIT_UNUSED_RANGE, 0);
-      if (len == 1 && d[0] != 0) return Refuse(DER_ZELK_E_BIT_UNUSED_EMPTY, 0);
-      // Bit b is in byte 1 + b / 8.
-      if ((len - 1) * 8 - d[0] > kMaxLength) {
-        return Refuse(DER_ZELK_E_LENGTH_RANGE, 1 + kMaxLength / 8);
-      }
-      if ((d[len - 1] & ((1u << d[0]) - 1)) != 0) {
-        return Refuse(DER_ZELK_E_BIT_UNUSED_NOT_ZERO, len - 1);
-      }
-      m.elements.assign(d + 1, d + len);
-      m.length = static_cast<uint32_t>((len - 1) * 8 - d[0]);
-      return m;
-    }
-    case Kind::kInteger: {
-      if (len == 0) return Refuse(DER_ZELK_E_EMPTY, 0);
-      if (len > 1 &&
-          ((d[0] == 0x00 && d[1] < 0x80) || (d[0] == 0xFF && d[1] >= 0x80))) {
-        return Refuse(DER_ZELK_E_INTEGER_NOT_MINIMAL, 0);
-      }
-      m.negative = d[0] >> 7;
-      std::vector<uint32_t> magnitude(d, d + len);
-      // A negative value's magnitude is its two's complement negation.
-      for (uint32_t i = static_cast<uint32_t>(len), carry = 1;
-           m.negative && i-- > 0;) {
-        uint32_t x = (~magnitude[i] & 0xFFu) + carry;
-        magnitude[i] = x & 0xFFu;
-        carry = x >> 8;
-      }
-      auto first = std::find_if(magnitude.begin(), magnitude.end(),
-                                [](uint32_t b) { return b != 0; });
-      m.elements.assign(first, magnitude.end());
-      if (m.elements.size() > kMaxLength) {
-        return Refuse(DER_ZELK_E_LENGTH_RANGE,
-                      len - m.elements.size() + kMaxLength);
-      }
-      break;
-    }
-  }
-  m.length = static_cast<uint32_t>(m.elements.size());
-  return m;
-}
-
-bool Matches(Kind k, const Value &v, const Model &m) {
-  if (v.length != m.length || v.negative != m.negative) return false;
-  for (size_t i = 0; i < m.elements.size(); ++i) {
-    if (Element(k, v, i) != m.elements[i]) return false;
-  }
-  return true;
-}
-
-// Why the encoder of kind `k` refuses `v` (code and element), or code 0.
-Model ModelEncode(Kind k, const Value &v) {
-  switch (k) {
-    case Kind::kPrintable:
-    case Kind::kIa5:
-    case Kind::kBmp:
-    case Kind::kUniversal:
-      for (uint32_t i = 0; i < v.length; ++i) {
-        if (int fault = CharacterFault(k, Element(k, v, i))) {
-          return Refuse(fault, i);
-        }
-      }
-      break;
-    case Kind::kOid:
-      if (v.length == 0) return Refuse(DER_ZELK_E_OID_TOO_FEW_ARCS, 0);
-      if (Element(k, v, 0) > 2) return Refuse(DER_ZELK_E_OID_FIRST_ARC, 0);
-      if (v.length == 1) return Refuse(DER_ZELK_E_OID_TOO_FEW_ARCS, 1);
-      if (Element(k, v, 0) < 2 && Element(k, v, 1) >= 40) {
-        return Refuse(DER_ZELK_E_OID_SECOND_ARC, 1);
-      }
-      break;
-    case Kind::kInteger:
-      if (v.negative != 0 && v.negative != 1) {
-        return Refuse(DER_ZELK_E_INTEGER_SIGN, 0);
-      }
-      if (v.negative == 1 && v.length == 0) {
-        return Refuse(DER_ZELK_E_INTEGER_NEGATIVE_ZERO, 0);
-      }
-      if (v.length > 0 && Element(k, v, 0) == 0) {
-        return Refuse(DER_ZELK_E_INTEGER_LEADING_ZERO, 0);
-      }
-      break;
-    case Kind::kOctet:
-    case Kind::kBit:
-      break;
-  }
-  return Refuse(0, 0);
-}
-
-std::string DottedText(const zelk_oid &v) {
-  std::string text;
-  for (uint32_t i = 0; i < v.length; ++i) {
-    if (i != 0) text += '.';
-    text += std::to_string(v.data[i]);
-  }
-  return text;
-}
-
-// The header's size: the identifier, with the tag in base 128 from 31 on,
-// then the length, in bytes after a count from 128 on.
-size_t HeaderSize(uint32_t tag, size_t length) {
-  size_t n = 2;
-  for (uint32_t t = tag; tag >= 31 && t != 0; t >>= 7) ++n;
-  for (size_t l = length; length >= 128 && l != 0; l >>= 8) ++n;
-  return n;
-}
 
 // --- The checks.
 
@@ -736,7 +519,7 @@ bool CheckTlvRead(const uint8_t *der, size_t len, der_zelk_tlv *t) {
   // A one-byte universal identifier is judged by its form before anything
   // else: refused exactly where the model says so, at 0.
   int form = len != 0 && der[0] < 0x40 && (der[0] & 0x1f) != 0x1f
-                 ? dercmp_test::UniversalFormFault(der[0] & 0x1fu, der[0] >> 5)
+                 ? UniversalFormFault(der[0] & 0x1fu, der[0] >> 5)
                  : 0;
   if (form != 0) CHECK(n == -1 && err.code == form && err.offset == 0);
   if (n < 0) {
@@ -810,10 +593,7 @@ const size_t kMaxContent = 400;  // of an element written, then read back
 // with more, the header alone, as truncated.
 void CheckHeader(unsigned tag_class, int constructed, uint32_t tag,
                  size_t length) {
-  bool refused = tag_class > 3 || (constructed != 0 && constructed != 1) ||
-                 (tag_class == 0 && dercmp_test::UniversalFormFault(
-                                        tag, constructed ? 1 : 0) != 0) ||
-                 length > size_t{PTRDIFF_MAX} - HeaderSize(tag, length);
+  bool refused = HeaderRefused(tag_class, constructed, tag, length);
   std::vector<uint8_t> bytes;
   der_zelk_error err;
   ptrdiff_t n = RunWriter<uint8_t>(

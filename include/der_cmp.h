@@ -152,7 +152,8 @@ typedef struct zelk_bit_string {
  * first content byte; the magnitude is the absolute value of the two's
  * complement content with every leading zero byte removed; so zero is the
  * empty magnitude with `negative` 0 (not one 0x00 byte, which orders after
- * it). examples/der_integer.c converts DER content this way. */
+ * it). der_zelk_integer_decode (der_codec.h) converts DER content this
+ * way; examples/der_integer.c shows it on the values decoders disagree on. */
 typedef struct zelk_integer {
   uint32_t length;
   uint8_t *data;

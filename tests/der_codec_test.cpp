@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "codec_util.h"
+#include "der_model.h"
 #include "test_util.h"
 #include "uninit_bits.h"
 
@@ -26,18 +27,25 @@ namespace {
 
 using dercmp_test::ByteCount;
 using dercmp_test::Bytes;
+using dercmp_test::CharacterFault;
 using dercmp_test::Compare;
 using dercmp_test::ContentInputs;
 using dercmp_test::Decode;
 using dercmp_test::Decoded;
 using dercmp_test::DecodeOwned;
+using dercmp_test::Elements;
 using dercmp_test::ElementSize;
 using dercmp_test::Encode;
 using dercmp_test::EncodeOwned;
 using dercmp_test::GuardedBuffer;
+using dercmp_test::HeaderRefused;
 using dercmp_test::Hex;
 using dercmp_test::kAllKinds;
 using dercmp_test::Kind;
+using dercmp_test::Matches;
+using dercmp_test::Model;
+using dercmp_test::ModelDecode;
+using dercmp_test::ModelEncode;
 using dercmp_test::Name;
 using dercmp_test::PropertyInputs;
 using dercmp_test::RandomRecord;
@@ -82,11 +90,6 @@ Record Make(Kind k, const std::vector<uint32_t> &elems, int32_t negative = 0,
   }
   r.value = {length, r.storage.data(), negative};
   return r;
-}
-
-// The elements a decoder's `buf` gets for a record of `length`.
-size_t BufElements(Kind k, uint32_t length) {
-  return k == Kind::kBit ? ByteCount(k, length) : length;
 }
 
 // ---------------------------------------------------------------------------
@@ -276,8 +279,8 @@ TEST(DerCodec, DecodesAndEncodesTheTable) {
     SCOPED_TRACE(Trace(row.kind, row.der));
     const Record expected = Make(row.kind, row.elems, row.negative, row.bits);
     const Decoded d = DecodeOwned(row.kind, row.der);
-    ASSERT_EQ(d.result, static_cast<ptrdiff_t>(
-                            BufElements(row.kind, expected.value.length)))
+    ASSERT_EQ(d.result,
+              static_cast<ptrdiff_t>(Elements(row.kind, expected.value.length)))
         << der_zelk_error_string(d.err.code) << " at " << d.err.offset;
     EXPECT_EQ(d.value.length, expected.value.length);
     if (row.kind == kInt) {
@@ -453,21 +456,19 @@ TEST(DerCodec, EncodersRefuseAtTheOffendingElement) {
 // last, so that a scan of several bytes at a time must also give the
 // offset.
 TEST(DerCodec, RepertoiresOverEveryByte) {
-  const std::string printable_punctuation = " '()+,-./:=?";
   const size_t kPositions[] = {0, 7, 8, 15, 19};
   for (unsigned b = 0; b < 256; ++b) {
     SCOPED_TRACE(b);
-    const bool printable =
-        (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
-        (b >= '0' && b <= '9') ||
-        printable_punctuation.find(static_cast<char>(b)) != std::string::npos;
+    // The model's code for the byte in each of the three types (0 for
+    // every OCTET STRING byte).
     const struct {
       Kind kind;
       bool accepted;
       int code;
-    } kKinds[] = {{kOct, true, 0},
-                  {kPrn, printable, DER_ZELK_E_PRINTABLE_CHARACTER},
-                  {kIa5, b <= 0x7F, DER_ZELK_E_IA5_CHARACTER}};
+    } kKinds[] = {
+        {kOct, true, 0},
+        {kPrn, CharacterFault(kPrn, b) == 0, CharacterFault(kPrn, b)},
+        {kIa5, CharacterFault(kIa5, b) == 0, CharacterFault(kIa5, b)}};
     for (size_t pos : kPositions) {
       SCOPED_TRACE("at " + std::to_string(pos));
       std::vector<uint32_t> elems(20, 'A');
@@ -569,7 +570,7 @@ TEST(DerCodec, DecodersFollowTheSizeContract) {
     EXPECT_EQ(
         Decode(s.kind, &out, buf, need, s.good.data(), s.good.size(), &err), n);
     EXPECT_EQ(out.data, static_cast<const void *>(buf));
-    EXPECT_EQ(BufElements(s.kind, out.length), need);
+    EXPECT_EQ(Elements(s.kind, out.length), need);
     EXPECT_TRUE(Untouched(snapshot(), need * es));
     EXPECT_EQ(err.code, 777);
 
@@ -820,54 +821,9 @@ TEST(DerCodec, CountsBeyondTheRecordAreRefusedUnread) {
 // The three guarantees, for every type, over every content of up to two
 // bytes, random longer ones, and the encodings of random records.
 
-// Whether the encoder of kind `k` must take `v`: the rules, stated apart
-// from the codec.
-bool Encodable(Kind k, const Value &v) {
-  const uint8_t *b = static_cast<const uint8_t *>(v.data);
-  const uint32_t *w = static_cast<const uint32_t *>(v.data);
-  const std::string punctuation = " '()+,-./:=?";
-  for (uint32_t i = 0; i < v.length; ++i) {
-    switch (k) {
-      case Kind::kPrintable:
-        if (!(b[i] >= 'A' && b[i] <= 'Z') && !(b[i] >= 'a' && b[i] <= 'z') &&
-            !(b[i] >= '0' && b[i] <= '9') &&
-            (b[i] == 0 ||
-             punctuation.find(static_cast<char>(b[i])) == std::string::npos)) {
-          return false;
-        }
-        break;
-      case Kind::kIa5:
-        if (b[i] > 0x7F) return false;
-        break;
-      case Kind::kBmp: {
-        uint16_t u;
-        std::memcpy(&u, b + 2 * i, 2);
-        if (u >= 0xD800 && u <= 0xDFFF) return false;
-        break;
-      }
-      case Kind::kUniversal:
-        if (w[i] > 0x10FFFF || (w[i] >= 0xD800 && w[i] <= 0xDFFF)) return false;
-        break;
-      case Kind::kOctet:
-      case Kind::kOid:
-      case Kind::kBit:
-      case Kind::kInteger:
-        break;
-    }
-  }
-  if (k == Kind::kOid) {
-    return v.length >= 2 && w[0] <= 2 && (w[0] == 2 || w[1] < 40);
-  }
-  if (k == Kind::kInteger) {
-    return (v.negative == 0 || v.negative == 1) &&
-           !(v.negative == 1 && v.length == 0) && !(v.length > 0 && b[0] == 0);
-  }
-  return true;
-}
-
-// 1. Every accepted input re-encodes to exactly its bytes; decoding it
-//    again gives an equal record. A refused one has a code and an offset
-//    within it.
+// 1. Every input is refused or decoded as the model says. Every accepted
+//    input re-encodes to exactly its bytes; decoding it again gives an
+//    equal record. A refused one has a code and an offset within it.
 // 3. Two accepted inputs of one type decode to records that compare 0
 //    exactly when they are the same bytes: all distinct inputs, sorted by
 //    the comparator, never compare 0 with their neighbour.
@@ -879,11 +835,16 @@ TEST(DerCodec, AcceptedInputsReencodeAndStayDistinct) {
     const std::vector<Bytes> inputs = PropertyInputs(k);
     for (const Bytes &der : inputs) {
       Decoded d = DecodeOwned(k, der);
+      const Model want = ModelDecode(k, der.data(), der.size());
       if (d.result < 0) {
         ASSERT_NE(d.err.code, 0) << Trace(k, der);
+        ASSERT_EQ(d.err.code, want.code) << Trace(k, der);
+        ASSERT_EQ(d.err.offset, want.offset) << Trace(k, der);
         ASSERT_LE(d.err.offset, der.size()) << Trace(k, der);
         continue;
       }
+      ASSERT_EQ(want.code, 0) << Trace(k, der);
+      ASSERT_TRUE(Matches(k, d.value, want)) << Trace(k, der);
       ptrdiff_t n;
       der_zelk_error err = {0, 0};
       const Bytes again = EncodeOwned(k, d.value, &n, &err);
@@ -910,9 +871,10 @@ TEST(DerCodec, AcceptedInputsReencodeAndStayDistinct) {
   }
 }
 
-// 2. Every encodable record (by the rules above) is encoded, and decodes
-//    back to a record the comparator finds equal; every other one is
-//    refused at an element inside it (or at `length` for too few arcs).
+// 2. Every encodable record (by the model) is encoded, and decodes back to
+//    a record the comparator finds equal; every other one is refused with
+//    the model's code, at the model's element (at `length` for too few
+//    arcs).
 TEST(DerCodec, EncodableRecordsDecodeBackEqual) {
   std::mt19937 rng(2026);
   for (Kind k : kAllKinds) {
@@ -923,12 +885,13 @@ TEST(DerCodec, EncodableRecordsDecodeBackEqual) {
       ptrdiff_t n;
       der_zelk_error err = {0, 0};
       const Bytes der = EncodeOwned(k, r.value, &n, &err);
-      const bool encodable = Encodable(k, r.value);
-      ASSERT_EQ(n >= 0, encodable)
+      const Model want = ModelEncode(k, r.value);
+      ASSERT_EQ(n >= 0, want.code == 0)
           << "record " << i << ": " << der_zelk_error_string(err.code);
-      if (!encodable) {
+      if (want.code != 0) {
         ++refused;
-        ASSERT_NE(err.code, 0);
+        ASSERT_EQ(err.code, want.code) << der_zelk_error_string(err.code);
+        ASSERT_EQ(err.offset, want.offset);
         ASSERT_LE(err.offset, r.value.length);
         continue;
       }
@@ -1245,7 +1208,8 @@ TEST(DerCodec, TlvWriteHeaderStopsAtTheLargestElement) {
 }
 
 // Every header written reads back with its fields, and exactly the
-// universal headers that the reader refuses are not written.
+// headers that the model refuses (the universal ones that the reader
+// refuses) are not written.
 TEST(DerCodec, TlvHeadersReadBack) {
   std::vector<uint32_t> kTags = {31,         127,        128,      16383,
                                  16384,      0x1FFFFF,   0x200000, 0x0FFFFFFF,
@@ -1255,9 +1219,8 @@ TEST(DerCodec, TlvHeadersReadBack) {
   for (unsigned cls = 0; cls < 4; ++cls) {
     for (int cons = 0; cons < 2; ++cons) {
       for (uint32_t tag : kTags) {
-        const bool refused =
-            cls == 0 && dercmp_test::UniversalFormFault(tag, cons) != 0;
         for (size_t length : kLengths) {
+          const bool refused = HeaderRefused(cls, cons, tag, length);
           SCOPED_TRACE(std::to_string(cls) + "/" + std::to_string(cons) + "/" +
                        std::to_string(tag) + " length " +
                        std::to_string(length));
