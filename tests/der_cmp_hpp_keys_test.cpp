@@ -48,37 +48,49 @@ TEST(CompositeKeys, CmpTakesTheFirstMemberThatDiffers) {
   const struct {
     const char *what;
     Key a, b;
-    int result;  // the comparator's own value
+    int decided_by;  // the member that differs first (1 or 2), or 0
+    int sign;
   } kRows[] = {
-      // The issuer decides, whatever the serials.
-      {"issuer first", {{'A'}, Serial({9})}, {{'C'}, Serial({1})}, -2},
-      // Counts first within the issuer: "B" orders before "AA".
-      {"issuer's count", {{'A', 'A'}, Serial({1})}, {{'B'}, Serial({9})}, 1},
+      // The issuer decides, though the serials order the other way.
+      {"issuer first", {{'A'}, Serial({9})}, {{'C'}, Serial({1})}, 1, -1},
+      // Counts first within the issuer: "B" orders before "AAA".
+      {"issuer's count",
+       {{'A', 'A', 'A'}, Serial({1})},
+       {{'B'}, Serial({9})},
+       1,
+       1},
       // Equal issuers: the serial decides, by sign first.
-      {"then serial", {{'A'}, Serial({1}, true)}, {{'A'}, Serial({})}, -1},
-      {"serial's magnitude", {{'A'}, Serial({7})}, {{'A'}, Serial({5})}, 2},
+      {"then serial", {{'A'}, Serial({1}, true)}, {{'A'}, Serial({})}, 2, -1},
+      {"serial's magnitude", {{'A'}, Serial({7})}, {{'A'}, Serial({5})}, 2, 1},
       // Both equal.
-      {"equal", {{'A'}, Serial({5})}, {{'A'}, Serial({5})}, 0},
+      {"equal", {{'A'}, Serial({5})}, {{'A'}, Serial({5})}, 0, 0},
   };
   for (const auto &row : kRows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(dercmp::cmp(row.a, row.b), row.result);
-    EXPECT_EQ(dercmp::cmp(row.b, row.a), -row.result);
-    EXPECT_EQ(dercmp::less()(row.a, row.b), row.result < 0);
-    EXPECT_EQ(dercmp::equal_to()(row.a, row.b), row.result == 0);
+    // The deciding member's own value, which passes through unchanged (a
+    // count difference exactly, a memcmp value as the host gives it).
+    const int want = row.decided_by == 1 ? dercmp::cmp(row.a.first, row.b.first)
+                     : row.decided_by == 2
+                         ? dercmp::cmp(row.a.second, row.b.second)
+                         : 0;
+    ASSERT_EQ(Sign(want), row.sign);
+    EXPECT_EQ(dercmp::cmp(row.a, row.b), want);
+    EXPECT_EQ(Sign(dercmp::cmp(row.b, row.a)), -row.sign);
+    EXPECT_EQ(dercmp::less()(row.a, row.b), row.sign < 0);
+    EXPECT_EQ(dercmp::equal_to()(row.a, row.b), row.sign == 0);
 #ifdef DERCMP_HAS_THREE_WAY
-    EXPECT_EQ(dercmp::compare(row.a, row.b) < 0, row.result < 0);
-    EXPECT_EQ(dercmp::compare(row.a, row.b) == 0, row.result == 0);
+    EXPECT_EQ(dercmp::compare(row.a, row.b) < 0, row.sign < 0);
+    EXPECT_EQ(dercmp::compare(row.a, row.b) == 0, row.sign == 0);
 #endif
     // A pair of the records, std::tie of them and a tuple of values agree.
     const auto records =
         std::make_pair(row.a.first.record(), row.a.second.record());
-    EXPECT_EQ(dercmp::cmp(records, row.b), row.result);
+    EXPECT_EQ(dercmp::cmp(records, row.b), want);
     EXPECT_EQ(dercmp::cmp(std::tie(records.first, records.second), row.b),
-              row.result);
+              want);
     EXPECT_EQ(dercmp::cmp(std::make_tuple(row.a.first, row.a.second),
                           std::tie(row.b.first, row.b.second)),
-              row.result);
+              want);
   }
   // Three members, of three types: the third decides only after two ties.
   static uint8_t a0[] = {0xA0}, bf[] = {0xBF}, c0[] = {0xC0};
