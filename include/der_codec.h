@@ -394,8 +394,7 @@ DERCMP_API ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap,
  * is _UTF8_TRUNCATED at `len`). */
 DERCMP_API ptrdiff_t der_zelk_utf8_string_decode(zelk_octet_string *out,
                                                  uint8_t *buf, size_t cap,
-                                                 const uint8_t *der,
-                                                 size_t len,
+                                                 const uint8_t *der, size_t len,
                                                  der_zelk_error *err);
 
 /* der_zelk_utf8_string_encode: the bytes, if they are well-formed UTF-8,
@@ -471,44 +470,53 @@ DERCMP_API int der_zelk_cursor_finish(const der_zelk_cursor *c,
  * at document offsets. The cursor moves only when the record was filled:
  * with `out` NULL or `cap` too small nothing is written and the cursor
  * stays, so the caller sizes its array and calls again. */
-DERCMP_API ptrdiff_t der_zelk_cursor_get_octet_string(
-    der_zelk_cursor *c, uint32_t id, zelk_octet_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_octet_string(der_zelk_cursor *c,
+                                                      uint32_t id,
+                                                      zelk_octet_string *out,
+                                                      uint8_t *buf, size_t cap,
+                                                      der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_printable_string(
     der_zelk_cursor *c, uint32_t id, zelk_printable_string *out, uint8_t *buf,
     size_t cap, der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_ia5_string(
-    der_zelk_cursor *c, uint32_t id, zelk_ia5_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_ia5_string(der_zelk_cursor *c,
+                                                    uint32_t id,
+                                                    zelk_ia5_string *out,
+                                                    uint8_t *buf, size_t cap,
+                                                    der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_oid(der_zelk_cursor *c, uint32_t id,
                                              zelk_oid *out, uint32_t *buf,
                                              size_t cap, der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_bmp_string(
-    der_zelk_cursor *c, uint32_t id, zelk_bmp_string *out, uint16_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_bmp_string(der_zelk_cursor *c,
+                                                    uint32_t id,
+                                                    zelk_bmp_string *out,
+                                                    uint16_t *buf, size_t cap,
+                                                    der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_universal_string(
     der_zelk_cursor *c, uint32_t id, zelk_universal_string *out, uint32_t *buf,
     size_t cap, der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_bit_string(
-    der_zelk_cursor *c, uint32_t id, zelk_bit_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_bit_string(der_zelk_cursor *c,
+                                                    uint32_t id,
+                                                    zelk_bit_string *out,
+                                                    uint8_t *buf, size_t cap,
+                                                    der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_integer(der_zelk_cursor *c,
-                                                 uint32_t id,
-                                                 zelk_integer *out,
+                                                 uint32_t id, zelk_integer *out,
                                                  uint8_t *buf, size_t cap,
                                                  der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_utf8_string(
-    der_zelk_cursor *c, uint32_t id, zelk_octet_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_utf8_string(der_zelk_cursor *c,
+                                                     uint32_t id,
+                                                     zelk_octet_string *out,
+                                                     uint8_t *buf, size_t cap,
+                                                     der_zelk_error *err);
 
 /* PEM (RFC 7468). A block found in a text: its label and its base64 text,
  * both pointing into the input. */
 typedef struct der_zelk_pem {
-  const char *label;   /* e.g. "CERTIFICATE", not NUL-terminated */
+  const char *label; /* e.g. "CERTIFICATE", not NUL-terminated */
   size_t label_length;
-  const char *text;    /* the base64 lines between the two boundary lines */
+  const char *text; /* the base64 lines between the two boundary lines */
   size_t text_length;
-  size_t offset;       /* text's offset in the input */
+  size_t offset; /* text's offset in the input */
 } der_zelk_pem;
 
 /* der_zelk_pem_read finds the first block in the `len` bytes at `text`:
@@ -540,8 +548,8 @@ DERCMP_API ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,
  * RFC 7468's grammar does not allow; no data gives the two boundary lines
  * alone. */
 DERCMP_API ptrdiff_t der_zelk_pem_encode(char *out, size_t cap,
-                                         const char *label,
-                                         const uint8_t *der, size_t len);
+                                         const char *label, const uint8_t *der,
+                                         size_t len);
 
 #ifdef __cplusplus
 } /* extern "C" */
