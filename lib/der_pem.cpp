@@ -197,11 +197,12 @@ void put_group(uint8_t *d, uint32_t w, bool whole) {
 bool blank(unsigned char c) { return kTable[3][c] == (kBad | kSpace); }
 
 // From p[i] on, the groups of four alphabet characters and the whitespace
-// between groups, up to p[n], the bytes stored at out[*o] on when Write and
-// counted in `*o` (counting, `out` is four bytes of scratch); returns where it
-// stopped: at a group with another character, or with fewer than four
-// characters left. A group is stored once the next is known to be taken too, so
-// that the whole-word stores reach no byte past those the groups give.
+// between groups, up to p[n]: their bytes are stored from out[*o] on when
+// Write (counting, `out` is four bytes of scratch) and counted in `*o`.
+// Returns where it stopped: at a group with another character, or with
+// fewer than four characters left. A group is stored once the next is
+// known to be taken too, so that the whole-word stores reach no byte past
+// those the groups give.
 template <bool Write>
 size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
                     size_t *o) {
@@ -251,10 +252,11 @@ size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
 
 #ifdef DERCMP_SMALL_PTRDIFF
 // The offset among the `n` characters at `p` of the one that completes
-// byte PTRDIFF_MAX of the result: the first byte a return value cannot
-// count.
+// byte PTRDIFF_MAX of the result, the first byte a return value cannot
+// count: byte r of a group is complete with its character r + 1, so this
+// is the (4 * (PTRDIFF_MAX / 3) + PTRDIFF_MAX % 3 + 2)th of the alphabet.
 DERCMP_RARE size_t past_ptrdiff(const unsigned char *p, size_t n) {
-  size_t b = PTRDIFF_MAX, want = b / 3 * 4 + b % 3 + 1, seen = 0, i = 0;
+  size_t b = PTRDIFF_MAX, want = b / 3 * 4 + b % 3 + 2, seen = 0, i = 0;
   for (; i < n; ++i) {
     if (!(kTable[3][p[i]] & kBad) && ++seen == want) break;
   }
