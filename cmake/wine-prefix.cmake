@@ -29,6 +29,8 @@ if(NOT ACTION)
 endif()
 set(log ${PREFIX}.log)
 set(env ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${PREFIX})
+# Nothing that the server or the helpers may keep open may be ctest's.
+set(quiet OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
 
 if(ACTION STREQUAL "make")
   file(REMOVE_RECURSE ${PREFIX})
@@ -43,16 +45,15 @@ if(ACTION STREQUAL "make")
   file(TOUCH ${PREFIX}/dercmp-ready)
 
 elseif(ACTION STREQUAL "start")
-  execute_process(COMMAND ${env} ${WINESERVER} -p60 RESULT_VARIABLE server)
+  execute_process(COMMAND ${env} ${WINESERVER} -p60 ${quiet} RESULT_VARIABLE server)
   if(NOT server EQUAL 0)
     # A server of this prefix is up already, perhaps not a persistent one:
     # the prefix is this build tree's, and no test runs before this one.
-    execute_process(COMMAND ${env} ${WINESERVER} -k)
-    execute_process(COMMAND ${env} ${WINESERVER} -w)
-    execute_process(COMMAND ${env} ${WINESERVER} -p60 RESULT_VARIABLE server)
+    execute_process(COMMAND ${env} ${WINESERVER} -k ${quiet})
+    execute_process(COMMAND ${env} ${WINESERVER} -w ${quiet})
+    execute_process(COMMAND ${env} ${WINESERVER} -p60 ${quiet} RESULT_VARIABLE server)
   endif()
-  execute_process(COMMAND ${env} ${WINE} cmd /c exit
-    OUTPUT_FILE /dev/null ERROR_FILE /dev/null RESULT_VARIABLE first)
+  execute_process(COMMAND ${env} ${WINE} cmd /c exit ${quiet} RESULT_VARIABLE first)
   if(NOT server EQUAL 0 OR NOT first EQUAL 0)
     message(FATAL_ERROR "starting the wine server for ${PREFIX} failed "
       "(wineserver -p60: ${server}, cmd /c exit: ${first})")
@@ -60,8 +61,8 @@ elseif(ACTION STREQUAL "start")
   message(STATUS "wine server of ${PREFIX} up")
 
 elseif(ACTION STREQUAL "stop")
-  execute_process(COMMAND ${env} ${WINESERVER} -k)
-  execute_process(COMMAND ${env} ${WINESERVER} -w)
+  execute_process(COMMAND ${env} ${WINESERVER} -k ${quiet})
+  execute_process(COMMAND ${env} ${WINESERVER} -w ${quiet})
   message(STATUS "wine server of ${PREFIX} stopped")
 
 else()

@@ -6,17 +6,20 @@
 # cmake/wine-prefix.cmake). dercmp_wine_tests(), called at the end of each
 # directory that adds tests, makes every test of the directory need that
 # fixture; in other builds it does nothing.
-set(DERCMP_WINE_STEPS ${CMAKE_COMMAND} -DWINE=${DERCMP_WINE}
-    -DWINESERVER=${DERCMP_WINESERVER} -DPREFIX=${DERCMP_WINEPREFIX}
-    -P ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.cmake)
+# `${DERCMP_WINE_STEP} -DACTION=... -P ${DERCMP_WINE_SCRIPT}` runs a step.
+set(DERCMP_WINE_STEP ${CMAKE_COMMAND} -DWINE=${DERCMP_WINE}
+    -DWINESERVER=${DERCMP_WINESERVER} -DPREFIX=${DERCMP_WINEPREFIX})
+set(DERCMP_WINE_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/wine-prefix.cmake)
 if(DERCMP_WINE AND DERCMP_WINESERVER AND DERCMP_TESTS)
   add_custom_command(OUTPUT ${DERCMP_WINEPREFIX}/dercmp-ready
-    COMMAND ${DERCMP_WINE_STEPS}
+    COMMAND ${DERCMP_WINE_STEP} -DACTION=make -P ${DERCMP_WINE_SCRIPT}
     COMMENT "Making the wine prefix ${DERCMP_WINEPREFIX}")
   add_custom_target(dercmp_wine_prefix ALL
                     DEPENDS ${DERCMP_WINEPREFIX}/dercmp-ready)
-  add_test(NAME Wine.start COMMAND ${CMAKE_COMMAND} -DACTION=start ${DERCMP_WINE_STEPS})
-  add_test(NAME Wine.stop COMMAND ${CMAKE_COMMAND} -DACTION=stop ${DERCMP_WINE_STEPS})
+  add_test(NAME Wine.start
+           COMMAND ${DERCMP_WINE_STEP} -DACTION=start -P ${DERCMP_WINE_SCRIPT})
+  add_test(NAME Wine.stop
+           COMMAND ${DERCMP_WINE_STEP} -DACTION=stop -P ${DERCMP_WINE_SCRIPT})
   set_tests_properties(Wine.start PROPERTIES FIXTURES_SETUP dercmp_wine)
   set_tests_properties(Wine.stop PROPERTIES FIXTURES_CLEANUP dercmp_wine)
   set(DERCMP_WINE_FIXTURE ON)
@@ -31,9 +34,10 @@ function(dercmp_wine_tests)
   foreach(test IN LISTS tests)
     set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED dercmp_wine)
   endforeach()
-  # GoogleTest's tests are found when ctest starts, each program's in the
-  # list <target>_TESTS of its include file: a script of this directory's,
-  # run by ctest after those files, gives them the fixture too.
+  # GoogleTest's tests are found when ctest starts, by running each program
+  # (under wine), whose tests its include file then lists as <target>_TESTS.
+  # A script run before those files starts the server for them, as
+  # Wine.start will again; one run after them gives their tests the fixture.
   get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
   set(script "")
   foreach(file IN LISTS includes)
@@ -43,8 +47,14 @@ function(dercmp_wine_tests)
     endif()
   endforeach()
   if(script)
-    set(file ${CMAKE_CURRENT_BINARY_DIR}/dercmp-wine-fixture.cmake)
-    file(WRITE ${file} "${script}")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+    set(before ${CMAKE_CURRENT_BINARY_DIR}/dercmp-wine-start.cmake)
+    set(command "")
+    foreach(arg IN LISTS DERCMP_WINE_STEP ITEMS -DACTION=start -P ${DERCMP_WINE_SCRIPT})
+      string(APPEND command " [==[${arg}]==]")
+    endforeach()
+    file(WRITE ${before} "execute_process(COMMAND${command} OUTPUT_QUIET ERROR_QUIET)\n")
+    set(after ${CMAKE_CURRENT_BINARY_DIR}/dercmp-wine-fixture.cmake)
+    file(WRITE ${after} "${script}")
+    set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${before} ${includes} ${after})
   endif()
 endfunction()
