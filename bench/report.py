@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: MIT
 """usage: report.py RESULTS_DIR BUILD_DIR [--docs DOCS_DIR]
 
-Checks the instruction targets and the PLT and writes performance.md and
+Checks the instruction counts and the PLT and writes performance.md and
 ns-per-call.svg from what bench/run.sh left in RESULTS_DIR, with --docs also
-into DOCS_DIR (performance.md between its bench markers). Exits 1 when a
-target, the PLT check or a result fails; timing is reported, never judged.
+into DOCS_DIR (performance.md between its bench markers). Exits 1 when one
+of our counts is over its target against our own floor or size, or over its
+committed ceiling (CEILINGS), when the PLT check fails or a result is
+missing. Ratios to a peer's counts (OpenSSL's, the standard library's) and
+timing are reported, never judged: they move with the distribution and the
+machine.
 """
 import glob, json, math, os, platform, re, statistics, subprocess, sys
 
@@ -15,28 +19,57 @@ IMPLS = {"ours": "#d62728", "memcmp": "#7f7f7f", "peer": "#2ca02c"}
 PANELS = ["octet/lastdiff", "octet/equal", "oid/equal", "bmp/equal",
           "bit/lastdiff", "integer/lastdiff"]
 ELEM = {"oid": 4, "bmp": 2, "universal": 4}  # bytes per element, else 1
-# group: (base impl, what it is, allowed(base, size), measure(ours, base), its
-# name and format, the target, the number of workloads)
+
+
+class Rule:
+    """A group of workloads and its target: ours against `base` (an impl of
+    the same workload, or None: the size itself), `allowed(base, size)` the
+    most the target allows, `measure(ours, base)` the figure reported as
+    `mname` in `fmt`; `words` the target in words, `workloads` how many
+    there are. `gate` says what fails CI: "target" when the base is this
+    project's own (the floor, the size), else "ceiling": the base is a
+    peer's code (OpenSSL's, the standard library's), which moves with the
+    distribution, so the target is reported and CI holds ours at the
+    committed CEILINGS."""
+
+    def __init__(self, base, against, allowed, measure, mname, fmt, words, workloads, gate):
+        self.base, self.against, self.allowed, self.measure = base, against, allowed, measure
+        self.mname, self.fmt, self.words, self.workloads, self.gate = mname, fmt, words, workloads, gate
+
+
 RULES = {
-    "cmp": ("floor", "floor", lambda b, n: b + 1, lambda o, b: o - b, "ours - floor", "%+d",
-            "instructions per comparator call at most the floor's + 1", 210),
-    "hash": ("std", "std::hash", lambda b, n: 1.10 * b + 8, lambda o, b: o - b, "ours - std",
-             "%+d", "instructions per `dercmp::hash` call at most 1.10 x `std::hash` + 8", 24),
-    "decode": ("peer", "OpenSSL", lambda b, n: b / 5, lambda o, b: o / b, "ours / OpenSSL",
-               "%.3f", "instructions to decode an element at most 1/5 of OpenSSL's "
-               "`d2i_ASN1_*`", 8),
-    "linear": (None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
-               "instructions per byte to decode and to encode 1 MiB of content at most 8", 4),
-    "pem": (None, "characters", lambda b, n: 4 * n, lambda o, b: o / b, "per character", "%.2f",
-            "instructions per base64 character to decode 1 MiB of PEM at most 4", 1),
+    "cmp": Rule("floor", "floor", lambda b, n: b + 1, lambda o, b: o - b, "ours - floor", "%+d",
+                "instructions per comparator call at most the floor's + 1", 210, "target"),
+    "hash": Rule("std", "std::hash", lambda b, n: 1.10 * b + 8, lambda o, b: o - b, "ours - std",
+                 "%+d", "instructions per `dercmp::hash` call at most 1.10 x `std::hash` + 8",
+                 24, "ceiling"),
+    "decode": Rule("peer", "OpenSSL", lambda b, n: b / 5, lambda o, b: o / b, "ours / OpenSSL",
+                   "%.3f", "instructions to decode an element at most 1/5 of OpenSSL's "
+                   "`d2i_ASN1_*`", 8, "ceiling"),
+    "linear": Rule(None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
+                   "instructions per byte to decode and to encode 1 MiB of content at most 8",
+                   4, "target"),
+    "pem": Rule(None, "characters", lambda b, n: 4 * n, lambda o, b: o / b, "per character",
+                "%.2f", "instructions per base64 character to decode 1 MiB of PEM at most 4",
+                1, "target"),
 }
-# Targets missed, each held at the figure it stands at (a little above the
-# last measurement) so that it cannot get worse unseen: the run fails above
-# it, and the tables call the target missed. Remove a row once its target is
-# met.
-HELD = {("decode", "bmp"): 0.33, ("decode", "oid"): 0.27,
-        ("decode", "printable"): 0.30, ("decode", "universal"): 0.27,
-        ("linear", "oid.decode"): 8.10}
+# Our instructions per call, at most A + B x size (size as the workload
+# names it: bytes, elements), committed a little above where they stand so
+# that no change makes them worse unseen. Every workload of a "ceiling"
+# group has one; in a "target" group one holds a missed target where it
+# stands, in place of the target (remove it once the target is met). Lower
+# a ceiling with the change that lowers the count.
+CEILINGS = {
+    ("hash", "octet"): (70, 1.5), ("hash", "printable"): (70, 1.5),
+    ("hash", "ia5"): (70, 1.5), ("hash", "oid"): (70, 1.5),
+    ("hash", "bmp"): (70, 1.5), ("hash", "universal"): (70, 1.5),
+    ("hash", "bit"): (115, 1.5), ("hash", "integer"): (70, 1.5),
+    ("decode", "octet"): (82, 0), ("decode", "printable"): (200, 0),
+    ("decode", "ia5"): (122, 0), ("decode", "oid"): (204, 0),
+    ("decode", "bmp"): (216, 0), ("decode", "universal"): (178, 0),
+    ("decode", "bit"): (162, 0), ("decode", "integer"): (108, 0),
+    ("linear", "oid.decode"): (0, 8.10),
+}
 failed = []
 
 
@@ -54,6 +87,14 @@ def verdict(ok):
 def stand(oks):
     n, met = len(oks), sum(oks)
     return "met on all %d" % n if met == n else "**missed** on %d of %d" % (n - met, n)
+
+
+def gate(g, v):
+    """What CI holds workload g/v to, in words."""
+    if (g, v) not in CEILINGS:
+        return "the target"
+    a, b = CEILINGS[(g, v)]
+    return " + ".join(t for t in ["%g" % a if a else "", "%g n" % b if b else ""] if t) or "0"
 
 
 def table(head, rows, text):
@@ -81,19 +122,20 @@ def instructions(results):
         per[key] = (c[2 * n] - c[n]) // n
         check(c[n] == per[key] * n, "%s/%s/%s/%d: not linear in the calls" % key)
     for (g, v, impl, n), ours in sorted(per.items()):
-        base_impl, _, allowed, measure = RULES[g][:4]
-        base = per.get((g, v, base_impl, n)) if base_impl else n
+        rule, ceiling = RULES[g], CEILINGS.get((g, v))
+        base = per.get((g, v, rule.base, n)) if rule.base else n
         if impl == "ours" and check(base is not None, "%s/%s/%d: callgrind dumps missing" % (g, v, n)):
-            ok, held = ours <= allowed(base, n), HELD.get((g, v))
-            if ok or held is None:
-                check(ok, "%s/%s/%d: %d against %d, over the target" % (g, v, n, ours, base))
-            elif check(measure(ours, base) <= held, "%s/%s/%d: %d against %d, over the target"
-                       " and over the %s it is held at" % (g, v, n, ours, base, held)):
-                print("missed %s/%s/%d: %d against %d, held at %s" % (g, v, n, ours, base, held))
+            ok, what = ours <= rule.allowed(base, n), "%s/%s/%d: %d" % (g, v, n, ours)
+            if ceiling is not None:
+                check(ours <= ceiling[0] + ceiling[1] * n,
+                      "%s instructions, over its ceiling %g + %g x %d" % ((what,) + ceiling + (n,)))
+            elif check(rule.gate == "target", "%s/%s: no committed ceiling" % (g, v)):
+                check(ok, "%s against %d, over the target" % (what, base))
             out.setdefault((g, v), []).append((n, ours, base, ok))
     for g, rule in RULES.items():
         rows = [r for (h, _), rs in out.items() if h == g for r in rs]
-        check(len(rows) == rule[-1], "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule[-1]))
+        check(len(rows) == rule.workloads,
+              "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule.workloads))
     order = lambda k: (list(RULES).index(k[0]),) + tuple(
         (TYPES + SHAPES + ["decode", "encode"]).index(p) for p in k[1].split("."))
     return {k: sorted(out[k]) for k in sorted(out, key=order)}
@@ -144,18 +186,19 @@ def markdown(results, build, instr, ns, series, cvs):
     run = open(os.path.join(results, "run.txt")).read().strip()
 
     # Instructions: per target, the workload furthest from it; per workload,
-    # ours / what it is held against at the smallest and largest size.
+    # ours / what it is measured against at the smallest and largest size,
+    # and what CI holds it to.
     targets, detail = [], []
-    for g, (_, against, _, measure, mname, fmt, words, _) in RULES.items():
-        mine = [(v, rs, max(rs, key=lambda r: measure(r[1], r[2])))
-                for (h, v), rs in instr.items() if h == g]
-        detail += [(g, v, against, "%d / %d" % rs[0][1:3], "%d / %d" % rs[-1][1:3],
-                    (fmt + " at %d") % (measure(t[1], t[2]), t[0]),
-                    verdict(all(r[-1] for r in rs))) for v, rs, t in mine]
-        v, _, t = max(mine, key=lambda x: measure(x[2][1], x[2][2]))
-        targets.append((words, "CI, exact", "%s; %s at most %s (%s at %d)" % (
-            stand([r[-1] for _, rs, _ in mine for r in rs]), mname,
-            fmt % measure(t[1], t[2]), v, t[0])))
+    for g, rule in RULES.items():
+        m = lambda r: rule.measure(r[1], r[2])
+        mine = [(v, rs, max(rs, key=m)) for (h, v), rs in instr.items() if h == g]
+        detail += [(g, v, rule.against, "%d / %d" % rs[0][1:3], "%d / %d" % rs[-1][1:3],
+                    (rule.fmt + " at %d") % (m(t), t[0]), verdict(all(r[-1] for r in rs)),
+                    gate(g, v)) for v, rs, t in mine]
+        v, _, t = max(mine, key=lambda x: m(x[2]))
+        checked = "CI, exact" if rule.gate == "target" else "reported; CI: ceilings"
+        targets.append((rule.words, checked, "%s; %s at most %s (%s at %d)" % (
+            stand([r[-1] for _, rs, _ in mine for r in rs]), rule.mname, rule.fmt % m(t), v, t[0])))
 
     # Time per call: ours / OpenSSL at equal counts, ours / memcmp on equal
     # 64 KiB values (memcmp's throughput over ours, inverted).
@@ -189,12 +232,13 @@ def markdown(results, build, instr, ns, series, cvs):
         cpu.group(1) if cpu else platform.machine(), os.cpu_count(), platform.release(),
         version.splitlines()[0], flags, run), ""]
     w += table(["target", "checked", "where it stands"], targets, 3)
-    w += ["Instructions per call, ours / what it is held against, at the smallest "
+    w += ["Instructions per call, ours / what it is measured against, at the smallest "
           "and the largest size (comparators: 1 element and 64 KiB; hashes: 20 B "
           "and 64 KiB; decoders: one element, header included; linear: 1 MiB), "
-          "and where ours is furthest from it:", ""]
-    w += table(["check", "workload", "against", "smallest", "largest", "furthest", "target"],
-               detail, 3)
+          "where ours is furthest from the target, and what fails CI (the target, "
+          "or ours above its committed ceiling, n the size):", ""]
+    w += table(["check", "workload", "against", "smallest", "largest", "furthest", "target",
+                "CI fails above"], detail, 3)
     w += ["Time per comparator call, median CPU time: ours in ns, then ours / "
           "OpenSSL and ours / `memcmp` (below 1: ours is faster). Sizes in "
           "elements (bytes for bit strings):", ""]
@@ -251,9 +295,10 @@ def main(results, build, docs_flag=None, docs=None):
     if any("missing" in f for f in failed):
         print("report: %d failed, no tables" % len(failed))
         return 1
-    print("instruction targets met: " + ", ".join("%s %d of %d" % (
-        g, sum(r[-1] for (h, _), rs in instr.items() if h == g for r in rs), RULES[g][-1])
-        for g in RULES))
+    print("instruction targets met (%s: reported, ours within its ceilings): " % ", ".join(
+        g for g in RULES if RULES[g].gate == "ceiling") + ", ".join("%s %d of %d" % (
+            g, sum(r[-1] for (h, _), rs in instr.items() if h == g for r in rs),
+            RULES[g].workloads) for g in RULES))
     files = {"performance.md": markdown(results, build, instr, ns, series, cvs),
              "ns-per-call.svg": svg(series)}
     for name, text in files.items():

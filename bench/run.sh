@@ -28,7 +28,9 @@ if [ $smoke = 1 ]; then
   export DERCMP_BENCH_COUNT=20000
   args=(--benchmark_min_time=0.001) pin=() what="smoke run, not pinned"
 else
-  reps=${REPS:-5} cpu=${BENCH_CPU-$(($(nproc) - 1))}
+  # The last CPU this process may run on (under taskset, one of the given).
+  last=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
+  reps=${REPS:-5} cpu=${BENCH_CPU-$last}
   pin=() && [ -n "$cpu" ] && pin=(taskset -c "$cpu")
   args=(--benchmark_repetitions="$reps" --benchmark_min_time="${MIN_TIME:-0.05}"
     --benchmark_enable_random_interleaving=true

@@ -14,10 +14,11 @@
 # which wine finds through WINEPATH (the top of the build tree).
 #
 # This file is the one place that finds wine. The wine prefix is the build
-# tree's wine/ directory, which the build makes (tests/CMakeLists.txt, with
-# cmake/wine-prefix.cmake) before ctest can run anything: GoogleTest's test
-# discovery runs every test program when ctest starts, and waits for it
-# less long than wine takes to make a prefix.
+# tree's wine/ directory, which the build makes (cmake/wine-tests.cmake)
+# before ctest can run anything: GoogleTest's test discovery runs every
+# test program when ctest starts, and waits for it less long than wine
+# takes to make a prefix. The tests share one wine server, which a ctest
+# fixture starts before them and stops after them.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

@@ -4,13 +4,16 @@
 #   install-tree   install the build tree BUILD_DIR into PREFIX
 #   build-install  configure SOURCE_DIR into BUILD_DIR with SHARED, build it
 #                  and install it into PREFIX
+#   install-both   install the build trees STATIC_DIR and then SHARED_DIR
+#                  into PREFIX, side by side
 #   cmake-consumer configure, build and run the consumer project
 #                  CONSUMER_DIR (see consumers.cmake) in BUILD_DIR, finding
 #                  dercmp in PREFIX when that is set, else building it from
-#                  DERCMP_SOURCE_DIR with SHARED
+#                  DERCMP_SOURCE_DIR with SHARED; CONSUMER_ARGS ('|'
+#                  between them) are added to its configure
 #   pkg-config     build the C99 consumer C99_CONSUMER and the plugins with
-#                  the flags that pkg-config gives for dercmp in PREFIX, and
-#                  run them
+#                  the flags that pkg-config gives for the module PC_MODULE
+#                  (default dercmp) in PREFIX, and run them
 #   symbols        check the exported names, SONAME and needed libraries of
 #                  the shared library installed in PREFIX (on Windows: of
 #                  the DLL, and that its import library is installed)
@@ -34,6 +37,10 @@ cmake_minimum_required(VERSION 3.16)
 file(STRINGS ${EXPORTS} exports REGEX "^[^#]")
 set(headers der_cmp.h der_cmp.hpp der_codec.h der_value.hpp der_pem.hpp)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+string(REPLACE "|" ";" consumer_args "${CONSUMER_ARGS}")
+if(NOT PC_MODULE)
+  set(PC_MODULE dercmp)
+endif()
 # The warnings a strict C99 user builds with.
 set(strict_c99 -std=c99 -pedantic-errors -Wall -Wextra -Wcast-qual -Werror)
 
@@ -249,6 +256,13 @@ if(MODE STREQUAL "install-tree")
       ${config_args})
   check_headers()
 
+elseif(MODE STREQUAL "install-both")
+  file(REMOVE_RECURSE ${PREFIX})
+  foreach(dir ${STATIC_DIR} ${SHARED_DIR})
+    run(${CMAKE_COMMAND} --install ${dir} --prefix ${PREFIX} ${config_args})
+  endforeach()
+  check_headers()
+
 elseif(MODE STREQUAL "build-install")
   fresh(${BUILD_DIR})
   file(REMOVE_RECURSE ${PREFIX})
@@ -263,7 +277,7 @@ elseif(MODE STREQUAL "build-install")
 elseif(MODE STREQUAL "cmake-consumer")
   fresh(${BUILD_DIR})
   set(args ${configure_args} -DDERCMP_EXPECT_SHARED=${SHARED}
-      -DDERCMP_C99_CONSUMER=${C99_CONSUMER})
+      -DDERCMP_C99_CONSUMER=${C99_CONSUMER} ${consumer_args})
   if(PREFIX AND TOOLCHAIN_FILE)
     # A cross toolchain confines package searches to the target's root, so
     # a cross user names the package's directory.
@@ -323,14 +337,14 @@ elseif(MODE STREQUAL "cmake-consumer")
 elseif(MODE STREQUAL "pkg-config")
   fresh(${BUILD_DIR})
   set(ENV{PKG_CONFIG_PATH} ${PREFIX}/${LIBDIR}/pkgconfig)
-  run(${PKG_CONFIG} --modversion dercmp OUTPUT version)
+  run(${PKG_CONFIG} --modversion ${PC_MODULE} OUTPUT version)
   string(STRIP "${version}" version)
   if(NOT version STREQUAL VERSION)
     message(FATAL_ERROR "pkg-config gives version '${version}', want ${VERSION}")
   endif()
-  run(${PKG_CONFIG} --cflags dercmp OUTPUT cflags)
+  run(${PKG_CONFIG} --cflags ${PC_MODULE} OUTPUT cflags)
   string(STRIP "${cflags}" cflags)
-  message(STATUS "pkg-config --cflags dercmp: ${cflags}")
+  message(STATUS "pkg-config --cflags ${PC_MODULE}: ${cflags}")
   separate_arguments(cflags UNIX_COMMAND "${cflags}")
   if(SHARED AND NOT "-DDERCMP_SHARED" IN_LIST cflags)
     message(FATAL_ERROR "the shared library's Cflags lack -DDERCMP_SHARED")
@@ -341,9 +355,9 @@ elseif(MODE STREQUAL "pkg-config")
   if(cflags MATCHES "DERCMP_BUILDING")
     message(FATAL_ERROR "the Cflags define DERCMP_BUILDING, the library's own mark")
   endif()
-  run(${PKG_CONFIG} --cflags --libs dercmp OUTPUT flags)
+  run(${PKG_CONFIG} --cflags --libs ${PC_MODULE} OUTPUT flags)
   string(STRIP "${flags}" flags)
-  message(STATUS "pkg-config --cflags --libs dercmp: ${flags}")
+  message(STATUS "pkg-config --cflags --libs ${PC_MODULE}: ${flags}")
   string(FIND "${flags}" "${PREFIX}/" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the flags do not point into ${PREFIX}")
