@@ -41,8 +41,13 @@ namespace {
 // Marks the element-at-a-time code of the wide strings, which the vector
 // code leaves to inputs shorter than a vector: out of line, so that the
 // vector path stays small. Without it, that code is the path itself.
-#if defined(DERCMP_SSE2) && defined(__GNUC__)
-#define DERCMP_SHORT __attribute__((noinline))
+#if defined(__GNUC__)
+#define DERCMP_NOINLINE __attribute__((noinline))
+#else
+#define DERCMP_NOINLINE
+#endif
+#if defined(DERCMP_SSE2)
+#define DERCMP_SHORT DERCMP_NOINLINE
 #else
 #define DERCMP_SHORT
 #endif
@@ -780,6 +785,52 @@ ptrdiff_t oid_fill(zelk_oid *out, uint32_t *buf, size_t cap, const Char *in,
   return n;
 }
 
+// The common OID, of up to 32 bytes whose arcs take one to three bytes
+// each, into `arcs`, which holds one arc per byte and one more: one pass,
+// no checks of count or limit, which such content cannot reach. Returns the
+// number of arcs, or 0 for any other content, which oid_parse then reads
+// from the start, as it does everything that is refused.
+constexpr bool kShortOid = kMaxCount > 32;
+
+DERCMP_INLINE size_t oid_short(uint32_t *arcs, const uint8_t *der, size_t len) {
+  uint32_t b = der[0];
+  if (b >= 0x80) return 0;
+  uint32_t first = (b >= 40) + (b >= 80);
+  arcs[0] = first;
+  arcs[1] = b - 40 * first;
+  size_t count = 2;
+  for (size_t i = 1; i < len; ++i) {
+    // The bytes are summed, each shifted by 7, and the top bits of those
+    // but the last taken off at the end.
+    uint32_t x = der[i];
+    if (x >= 0x80) {
+      if (x == 0x80 || i + 1 == len) return 0;
+      uint32_t y = der[++i];
+      x = (x << 7) + y;
+      if (y < 0x80) {
+        x -= 0x80 << 7;
+      } else {
+        if (i + 1 == len || der[i + 1] >= 0x80) return 0;
+        x = (x << 7) + der[++i] - (0x80 << 14) - (0x80 << 7);
+      }
+    }
+    arcs[count++] = x;
+  }
+  return count;
+}
+
+// At most one arc per byte, and one more from the first subidentifier.
+size_t oid_most(size_t len) { return std::min(len, kMaxCount - 1) + 1; }
+
+// der_zelk_oid_decode for all content, out of line, so that the short
+// path saves no registers.
+DERCMP_NOINLINE ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
+                                     const uint8_t *der, size_t len,
+                                     der_zelk_error *err) {
+  return oid_fill(out, buf, cap, der, len, oid_most(len), err, oid_parse<true>,
+                  oid_parse<false>);
+}
+
 // The decimal digits of `v`.
 size_t digits(uint32_t v) {
   return static_cast<size_t>(
@@ -1010,10 +1061,15 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
                               const uint8_t *der, size_t len,
                               der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
-  // At most one arc per byte, and one more from the first subidentifier.
-  size_t most = std::min(len, kMaxCount - 1) + 1;
-  return oid_fill(out, buf, cap, der, len, most, err, oid_parse<true>,
-                  oid_parse<false>);
+  if (kShortOid && len <= 32 && fits(out, oid_most(len), cap)) {
+    size_t n = oid_short(buf, der, len);
+    if (n != 0) {
+      out->length = static_cast<uint32_t>(n);
+      out->data = buf;
+      return static_cast<ptrdiff_t>(n);
+    }
+  }
+  return oid_decode(out, buf, cap, der, len, err);
 }
 
 ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
