@@ -32,9 +32,16 @@ RULES = {
 # last measurement) so that it cannot get worse unseen: the run fails above
 # it, and the tables call the target missed. Remove a row once its target is
 # met.
-HELD = {("decode", "bmp"): 0.33, ("decode", "oid"): 0.27,
-        ("decode", "printable"): 0.30, ("decode", "universal"): 0.27,
-        ("linear", "oid.decode"): 8.10}
+HELD = {("linear", "oid.decode"): 8.10}
+# Our own counts, each held at a ceiling a little above where it stands, so
+# that no decoder gets slower unseen: instructions per call for an element
+# (header included), per byte for 1 MiB. Lower a ceiling when a change makes
+# its decoder faster.
+CEILING = {("decode", "octet"): 70, ("decode", "printable"): 113,
+           ("decode", "ia5"): 65, ("decode", "oid"): 156, ("decode", "bmp"): 98,
+           ("decode", "universal"): 117, ("decode", "bit"): 160,
+           ("decode", "integer"): 107, ("linear", "oid.decode"): 8.10,
+           ("linear", "bmp.decode"): 1.25}
 failed = []
 
 
@@ -88,6 +95,9 @@ def instructions(results):
             elif check(measure(ours, base) <= held, "%s/%s/%d: %d against %d, over the target"
                        " and over the %s it is held at" % (g, v, n, ours, base, held)):
                 print("missed %s/%s/%d: %d against %d, held at %s" % (g, v, n, ours, base, held))
+            ceiling = CEILING.get((g, v))
+            check(ceiling is None or ours <= ceiling * (n if g == "linear" else 1),
+                  "%s/%s/%d: %d, over its ceiling of %s" % (g, v, n, ours, ceiling))
             out.setdefault((g, v), []).append((n, ours, base, ok))
     for g, rule in RULES.items():
         rows = [r for (h, _), rs in out.items() if h == g for r in rs]

@@ -47,7 +47,10 @@
 //   $f -max_len=512 -max_total_time=600 -jobs=4 -workers=4 /tmp/grown
 //   git rm -q 'fuzz/corpus-codec/*'; mkdir fuzz/corpus-codec
 //   $f -merge=1 -use_counters=0 fuzz/corpus-codec /tmp/grown
+//   python3 fuzz/lane_seeds.py fuzz/corpus-codec
 //   git add fuzz/corpus-codec
+// (lane_seeds.py writes the inputs that put each edge character at every
+// lane of the vector code, which a merge may drop.)
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -493,13 +493,13 @@ DERCMP_INLINE size_t wide_convert32(const uint8_t *der, size_t n, T *dst) {
   return m != 0 ? lowest_bit(m) / kWidth : n;
 }
 
-// The same for any `n`; fewer than Lanes elements go to `Portable`.
+// The same for any `n` but those of the common case, which the decoders
+// take inline; fewer than Lanes elements go to `Portable`.
 template <typename T, size_t Lanes, unsigned (*Vector)(const uint8_t *, T *),
           size_t (*Portable)(const uint8_t *, size_t, T *)>
 size_t wide_convert16(const uint8_t *der, size_t n, T *dst) {
   if (n < Lanes) return Portable(der, n, dst);
-  if (n > 2 * Lanes) return wide_convert_long<T, Lanes, Vector>(der, n, dst);
-  return wide_convert32<T, Lanes, Vector>(der, n, dst);
+  return wide_convert_long<T, Lanes, Vector>(der, n, dst);
 }
 
 size_t bmp_convert(const uint8_t *der, size_t n, uint16_t *dst) {
@@ -522,10 +522,12 @@ size_t universal_convert(const uint8_t *der, size_t n, uint32_t *dst) {
 
 // Decodes big-endian `Size`-byte elements at `der` to host order in `buf`
 // through `Convert`, which gives the first one that `Fault` refuses; a
-// trailing partial element is `partial_code` at `len`.
+// trailing partial element is `partial_code` at `len`. Short: the count is
+// known to be one that a record holds.
 template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
           int (*Fault)(uint32_t),
-          size_t (*Convert)(const uint8_t *, size_t, T *), typename Rec>
+          size_t (*Convert)(const uint8_t *, size_t, T *), bool Short = false,
+          typename Rec>
 ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
                       size_t len, int partial_code, der_zelk_error *err) {
   size_t count = len / Size;
@@ -533,7 +535,8 @@ ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
   bool write = fits(out, count, cap);
   size_t bad = Convert(der, n, write ? buf : nullptr);
   if (bad < n) return fail(err, Fault(Load(der + bad * Size)), bad * Size);
-  if (count > kMaxCount) return fail(err, kCountCode, kMaxCount * Size);
+  if (!Short && count > kMaxCount)
+    return fail(err, kCountCode, kMaxCount * Size);
   if (len % Size != 0) return fail(err, partial_code, len);
   if (write) {
     out->length = static_cast<uint32_t>(count);
@@ -572,7 +575,9 @@ ptrdiff_t wide_encode(uint8_t *out, size_t cap, const Rec *v,
 // vectors, and the others through one of these calls, which the compiler
 // makes a jump, so that the common path saves no registers. The common
 // sizes need a record limit that holds them; the library's always does.
+#ifdef DERCMP_SSE2
 constexpr bool kVectorPair = kMaxCount >= 32;
+#endif
 
 template <size_t (*First)(const uint8_t *, size_t), int Code>
 DERCMP_SHORT ptrdiff_t string_decode(zelk_octet_string *out, uint8_t *buf,
@@ -1079,7 +1084,7 @@ ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
   // 8 to 16 units, with an odd byte or not.
   if (kVectorPair && len / 2 - 8 <= 8) {
     return wide_decode<uint16_t, 2, load16, bmp_fault,
-                       wide_convert32<uint16_t, 8, bmp8>>(
+                       wide_convert32<uint16_t, 8, bmp8>, true>(
         out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
   }
 #endif
@@ -1095,7 +1100,7 @@ ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
   // 4 to 8 characters, with a partial one or not.
   if (kVectorPair && len / 4 - 4 <= 4) {
     return wide_decode<uint32_t, 4, load32, universal_fault,
-                       wide_convert32<uint32_t, 4, universal4>>(
+                       wide_convert32<uint32_t, 4, universal4>, true>(
         out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
   }
 #endif

@@ -34,13 +34,12 @@ std::vector<uint8_t> Content(size_t size, size_t n, uint32_t filler,
 }
 
 // Input lengths in elements for a vector of `lanes`: every one up to two
-// vectors and a little more, then around three and four.
+// vectors and a little more, then around three, four and eight.
 std::vector<size_t> Lengths(size_t lanes) {
   std::vector<size_t> n;
   for (size_t i = 0; i <= 2 * lanes + 2; ++i) n.push_back(i);
-  for (size_t i : {3 * lanes - 1, 3 * lanes, 3 * lanes + 1, 4 * lanes - 1,
-                   4 * lanes, 4 * lanes + 1})
-    n.push_back(i);
+  for (size_t k : {3, 4, 8})
+    for (size_t i : {k * lanes - 1, k * lanes, k * lanes + 1}) n.push_back(i);
   return n;
 }
 
@@ -94,6 +93,18 @@ bool SameConvert(Convert<T> vector, Convert<T> portable, const uint8_t *p,
                     v.begin());
 }
 
+// The vector code of each wide type as its decoder calls it: the common
+// case inline, the other counts through the function for any.
+size_t Bmp(const uint8_t *der, size_t n, uint16_t *dst) {
+  return n - 8 <= 8 ? wide_convert32<uint16_t, 8, bmp8>(der, n, dst)
+                    : bmp_convert(der, n, dst);
+}
+
+size_t Universal(const uint8_t *der, size_t n, uint32_t *dst) {
+  return n - 4 <= 4 ? wide_convert32<uint32_t, 4, universal4>(der, n, dst)
+                    : universal_convert(der, n, dst);
+}
+
 TEST(DerCodecVector, WideStringsRefuseTheSameFirstElement) {
   // BMPString: both ends of each block of 256, the surrogates among them.
   std::vector<uint32_t> units;
@@ -120,11 +131,11 @@ TEST(DerCodecVector, WideStringsRefuseTheSameFirstElement) {
                 Content(size, n, 'A', c, at, kRefused, also);
             auto p = static_cast<const uint8_t *>(
                 guard.PlaceAtEnd(in.data(), in.size()));
-            bool same = size == 2 ? SameConvert<uint16_t>(
-                                        bmp_convert, bmp_convert_portable, p, n)
-                                  : SameConvert<uint32_t>(
-                                        universal_convert,
-                                        universal_convert_portable, p, n);
+            bool same =
+                size == 2
+                    ? SameConvert<uint16_t>(Bmp, bmp_convert_portable, p, n)
+                    : SameConvert<uint32_t>(Universal,
+                                            universal_convert_portable, p, n);
             ASSERT_TRUE(same) << n << " elements, " << c << " at " << at
                               << ", a surrogate at " << also;
           }
