@@ -38,7 +38,7 @@ std::vector<uint8_t> Content(size_t size, size_t n, uint32_t filler,
 std::vector<size_t> Lengths(size_t lanes) {
   std::vector<size_t> n;
   for (size_t i = 0; i <= 2 * lanes + 2; ++i) n.push_back(i);
-  for (size_t k : {3, 4, 8})
+  for (size_t k : {size_t{3}, size_t{4}, size_t{8}})
     for (size_t i : {k * lanes - 1, k * lanes, k * lanes + 1}) n.push_back(i);
   return n;
 }
