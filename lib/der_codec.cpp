@@ -38,9 +38,11 @@ namespace {
 #define DERCMP_RARE
 #endif
 
-// Marks the element-at-a-time code of the wide strings, which the vector
-// code leaves to inputs shorter than a vector: out of line, so that the
-// vector path stays small. Without it, that code is the path itself.
+// Marks what the vector code leaves to the uncommon sizes (the portable
+// code for inputs shorter than a vector, the loops for those longer than
+// two) and the decoders' calls for them: out of line with SSE2, so that
+// the common path stays small and saves no registers. Without SSE2 that
+// code is the path itself, and stays inline.
 #if defined(__GNUC__)
 #define DERCMP_NOINLINE __attribute__((noinline))
 #else
@@ -466,9 +468,9 @@ unsigned universal4(const uint8_t *p, uint32_t *dst) {
 }
 
 // wide_convert a vector of `Lanes` elements at a time through `Vector`,
-// for more than 2 * Lanes elements, the last vector overlapping those
-// before it (converted again to the same values, and judged already). A
-// refused element is the first lane whose bits are set, 16 / Lanes a lane.
+// for `Lanes` elements or more, the last vector overlapping those before
+// it (converted again to the same values, and judged already). A refused
+// element is the first lane whose bits are set, 16 / Lanes a lane.
 template <typename T, size_t Lanes, unsigned (*Vector)(const uint8_t *, T *)>
 DERCMP_SHORT size_t wide_convert_long(const uint8_t *der, size_t n, T *dst) {
   for (size_t i = 0;; i += Lanes) {
@@ -493,8 +495,8 @@ DERCMP_INLINE size_t wide_convert32(const uint8_t *der, size_t n, T *dst) {
   return m != 0 ? lowest_bit(m) / kWidth : n;
 }
 
-// The same for any `n` but those of the common case, which the decoders
-// take inline; fewer than Lanes elements go to `Portable`.
+// The same for any `n` (the decoders take the common case inline, and
+// call this for the others); fewer than Lanes elements go to `Portable`.
 template <typename T, size_t Lanes, unsigned (*Vector)(const uint8_t *, T *),
           size_t (*Portable)(const uint8_t *, size_t, T *)>
 size_t wide_convert16(const uint8_t *der, size_t n, T *dst) {
