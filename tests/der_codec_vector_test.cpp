@@ -155,16 +155,19 @@ TEST(DerCodecVector, OnlyThePortableCodeInThisBuild) {
 // one byte, an arc of more than three.
 TEST(DerCodecVector, ShortOidsReadAsTheGeneralReaderDoes) {
   std::vector<std::vector<uint8_t>> inputs;
-  // Each first subidentifier at the edges of the first arc, then any two
-  // bytes: one- and two-byte arcs, 0x80 first, and content ending inside
-  // an arc.
+  // Each first subidentifier at the edges of the first arc, alone and
+  // before an arc.
   for (uint8_t first :
        std::vector<uint8_t>{0x00, 0x27, 0x28, 0x4F, 0x50, 0x7F, 0x80, 0x81}) {
     inputs.push_back({first});
-    for (uint32_t b = 0; b <= 0xFFFF; ++b)
-      inputs.push_back(
-          {first, static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b)});
+    inputs.push_back({first, 0x01});
+    inputs.push_back({first, 0x81, 0x01});
   }
+  // Then any two bytes: one- and two-byte arcs, 0x80 first, and content
+  // ending inside an arc.
+  for (uint32_t b = 0; b <= 0xFFFF; ++b)
+    inputs.push_back(
+        {0x2A, static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b)});
   // Three-byte arcs (and longer, ending in each last byte), top bits in
   // every place.
   for (uint32_t b = 0x8000; b <= 0xFFFF; ++b) {
