@@ -64,11 +64,11 @@ CEILINGS = {
     ("hash", "ia5"): (70, 1.5), ("hash", "oid"): (70, 1.5),
     ("hash", "bmp"): (70, 1.5), ("hash", "universal"): (70, 1.5),
     ("hash", "bit"): (115, 1.5), ("hash", "integer"): (70, 1.5),
-    ("decode", "octet"): (82, 0), ("decode", "printable"): (200, 0),
-    ("decode", "ia5"): (122, 0), ("decode", "oid"): (204, 0),
-    ("decode", "bmp"): (216, 0), ("decode", "universal"): (178, 0),
-    ("decode", "bit"): (162, 0), ("decode", "integer"): (108, 0),
-    ("linear", "oid.decode"): (0, 8.10),
+    ("decode", "octet"): (70, 0), ("decode", "printable"): (113, 0),
+    ("decode", "ia5"): (65, 0), ("decode", "oid"): (156, 0),
+    ("decode", "bmp"): (98, 0), ("decode", "universal"): (117, 0),
+    ("decode", "bit"): (160, 0), ("decode", "integer"): (107, 0),
+    ("linear", "oid.decode"): (0, 8.10), ("linear", "bmp.decode"): (0, 1.25),
 }
 failed = []
 

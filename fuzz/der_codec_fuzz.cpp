@@ -47,7 +47,10 @@
 //   $f -max_len=512 -max_total_time=600 -jobs=4 -workers=4 /tmp/grown
 //   git rm -q 'fuzz/corpus-codec/*'; mkdir fuzz/corpus-codec
 //   $f -merge=1 -use_counters=0 fuzz/corpus-codec /tmp/grown
+//   python3 fuzz/lane_seeds.py fuzz/corpus-codec
 //   git add fuzz/corpus-codec
+// (lane_seeds.py writes the inputs that put each edge character at every
+// lane of the vector code, which a merge may drop.)
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -200,6 +203,14 @@ ptrdiff_t RunReader(Reader<Rec, Elem, In> read, const In *input, size_t len,
   Value exact = ValueOf(*out);
   CHECK(roomy.length == exact.length && roomy.negative == exact.negative);
   CHECK(need == 0 || memcmp(b.data(), buf->data(), need * sizeof(Elem)) == 0);
+  // Room for an element per unit of input and one more, the most a reader
+  // can give: its one-pass paths, to the same elements.
+  size_t most = std::max(need, len + 1);
+  Canaried<Elem> m(most);
+  CHECK(read(&r, m.data(), most, input, len, err) == n);
+  CHECK(r.data == m.data() && r.length == exact.length &&
+        m.UntouchedFrom(need));
+  CHECK(need == 0 || memcmp(m.data(), buf->data(), need * sizeof(Elem)) == 0);
   CHECK(SameError(*err, kUnset));
   return n;
 }

@@ -16,6 +16,18 @@
 #include <cstdint>
 #include <cstring>
 
+// The string decoders judge sixteen bytes at a time with SSE2 where the
+// compiler targets it (every x86-64; x86 with -msse2), unless the build
+// asks for the portable code alone (DERCMP_NO_SIMD), which every other host
+// runs and which stays the reference for the vector code.
+#if !defined(DERCMP_NO_SIMD) && (defined(__SSE2__) || defined(_M_X64))
+#define DERCMP_SSE2 1
+#include <emmintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+#endif
+
 namespace {
 
 // Marks the rare paths of the readers, kept out of line so that the common
@@ -24,6 +36,29 @@ namespace {
 #define DERCMP_RARE __attribute__((noinline, cold))
 #else
 #define DERCMP_RARE
+#endif
+
+// Marks what the vector code leaves to the uncommon sizes (the portable
+// code for inputs shorter than a vector, the loops for those longer than
+// two) and the decoders' calls for them: out of line with SSE2, so that
+// the common path stays small and saves no registers. Without SSE2 that
+// code is the path itself, and stays inline.
+#if defined(__GNUC__)
+#define DERCMP_NOINLINE __attribute__((noinline))
+#else
+#define DERCMP_NOINLINE
+#endif
+#if defined(DERCMP_SSE2)
+#define DERCMP_SHORT DERCMP_NOINLINE
+#else
+#define DERCMP_SHORT
+#endif
+
+// Marks the vector code of the common sizes, inlined into each decoder.
+#if defined(__GNUC__)
+#define DERCMP_INLINE inline __attribute__((always_inline))
+#else
+#define DERCMP_INLINE inline
 #endif
 
 // The word that holds the bytes b0 to b7 in memory order, where the
@@ -103,6 +138,26 @@ void copy(void *dst, const void *src, size_t n) {
   if (n != 0) memcpy(dst, src, n);
 }
 
+// The first and the last N of the n bytes at `src`, N <= n <= 2N, to `dst`:
+// fixed-size copies, which the compiler makes a few moves.
+template <size_t N>
+void copy_ends(uint8_t *dst, const uint8_t *src, size_t n) {
+  uint8_t head[N], tail[N];
+  memcpy(head, src, N);
+  memcpy(tail, src + n - N, N);
+  memcpy(dst, head, N);
+  memcpy(dst + n - N, tail, N);
+}
+
+// copy() for a string's content: 8 to 32 bytes, the common sizes of a
+// certificate's names and identifiers, inline, where a call to memcpy
+// would cost more than the copy.
+void copy_content(uint8_t *dst, const uint8_t *src, size_t n) {
+  if (n - 8 > 24) return copy(dst, src, n);
+  if (n >= 16) return copy_ends<16>(dst, src, n);
+  copy_ends<8>(dst, src, n);
+}
+
 // ---- One-byte strings ------------------------------------------------------
 
 // 1 for each byte of PrintableString's repertoire, A-Z a-z 0-9 space
@@ -150,13 +205,110 @@ size_t first_refused(const uint8_t *p, size_t n) {
 bool printable(uint8_t c) { return kPrintable[c] != 0; }
 bool ascii(uint8_t c) { return c < 0x80; }
 
-size_t first_unprintable(const uint8_t *p, size_t n) {
+DERCMP_SHORT size_t first_unprintable_portable(const uint8_t *p, size_t n) {
   return first_refused<printable8, printable>(p, n);
 }
 
-size_t first_above_7f(const uint8_t *p, size_t n) {
+DERCMP_SHORT size_t first_above_7f_portable(const uint8_t *p, size_t n) {
   return first_refused<ascii8, ascii>(p, n);
 }
+
+#ifdef DERCMP_SSE2
+// The index of the lowest set bit of `m`, which is not 0.
+unsigned lowest_bit(unsigned m) {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long i;
+  _BitScanForward(&i, m);
+  return static_cast<unsigned>(i);
+#else
+  return static_cast<unsigned>(__builtin_ctz(m));
+#endif
+}
+
+__m128i load128(const uint8_t *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+void store128(void *p, __m128i v) {
+  _mm_storeu_si128(static_cast<__m128i *>(p), v);
+}
+
+// 0xFF in each byte of `x` outside Lo to Hi: SSE2 compares signed bytes
+// only, so the range is moved to begin at -128.
+template <uint8_t Lo, uint8_t Hi>
+__m128i outside(__m128i x) {
+  return _mm_cmpgt_epi8(
+      _mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(0x80 - Lo))),
+      _mm_set1_epi8(static_cast<char>(Hi - Lo - 0x80)));
+}
+
+// A bit for each of the sixteen bytes of `x` that PrintableString refuses.
+// The repertoire is three tests: the letters, one range after `| 0x20`;
+// ' ( ) + , - . / 0-9 :, the range 0x27-0x3A less `*`; space, and = and ?,
+// one value after `| 2`.
+unsigned unprintable16(__m128i x) {
+  __m128i no_letter = outside<'a', 'z'>(_mm_or_si128(x, _mm_set1_epi8(0x20)));
+  __m128i no_mark = _mm_or_si128(outside<'\'', ':'>(x),
+                                 _mm_cmpeq_epi8(x, _mm_set1_epi8('*')));
+  __m128i other = _mm_or_si128(
+      _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+      _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(2)), _mm_set1_epi8('?')));
+  __m128i bad = _mm_andnot_si128(other, _mm_and_si128(no_letter, no_mark));
+  return static_cast<unsigned>(_mm_movemask_epi8(bad));
+}
+
+// A bit for each of the sixteen bytes of `x` above 0x7F.
+unsigned above_7f16(__m128i x) {
+  return static_cast<unsigned>(_mm_movemask_epi8(x));
+}
+
+// The first of the `n` bytes at `p` that `Refused` marks, or `n`, for
+// `n` above 32: sixteen at a time, the last sixteen overlapping those
+// before them, whose bits are then clear.
+template <unsigned (*Refused)(__m128i)>
+DERCMP_SHORT size_t first_refused_long(const uint8_t *p, size_t n) {
+  for (size_t i = 0;; i += 16) {
+    if (n - i < 16) i = n - 16;
+    unsigned m = Refused(load128(p + i));
+    if (m != 0) return i + lowest_bit(m);
+    if (i == n - 16) return n;
+  }
+}
+
+// The same for 16 to 32 bytes, the common case: two vectors that overlap
+// (a byte in both has the same bit in each).
+template <unsigned (*Refused)(__m128i)>
+DERCMP_INLINE size_t first_refused32(const uint8_t *p, size_t n) {
+  size_t last = n - 16;
+  unsigned m = Refused(load128(p)) | Refused(load128(p + last)) << last;
+  return m != 0 ? lowest_bit(m) : n;
+}
+
+// The same for any `n`; fewer than 16 bytes go to `Portable`.
+template <unsigned (*Refused)(__m128i),
+          size_t (*Portable)(const uint8_t *, size_t)>
+size_t first_refused16(const uint8_t *p, size_t n) {
+  if (n < 16) return Portable(p, n);
+  if (n > 32) return first_refused_long<Refused>(p, n);
+  return first_refused32<Refused>(p, n);
+}
+
+size_t first_unprintable(const uint8_t *p, size_t n) {
+  return first_refused16<unprintable16, first_unprintable_portable>(p, n);
+}
+
+size_t first_above_7f(const uint8_t *p, size_t n) {
+  return first_refused16<above_7f16, first_above_7f_portable>(p, n);
+}
+#else
+size_t first_unprintable(const uint8_t *p, size_t n) {
+  return first_unprintable_portable(p, n);
+}
+
+size_t first_above_7f(const uint8_t *p, size_t n) {
+  return first_above_7f_portable(p, n);
+}
+#endif
 
 // The end of a one-byte string's decode, once the first byte that its
 // repertoire refuses (`bad`, or `len` when none) is known.
@@ -166,7 +318,7 @@ ptrdiff_t bytes_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
   if (bad < std::min(len, kMaxCount)) return fail(err, code, bad);
   if (len > kMaxCount) return fail(err, kCountCode, kMaxCount);
   if (fits(out, len, cap)) {
-    copy(buf, der, len);
+    copy_content(buf, der, len);
     out->length = static_cast<uint32_t>(len);
     out->data = buf;
   }
@@ -255,30 +407,138 @@ size_t universal_words(const uint8_t *der, size_t n, uint32_t *dst) {
   return i;
 }
 
-// Big-endian `Size`-byte elements at `der` to host order in `buf`, each
-// judged by `Fault`, the common ones by `Words` first; a trailing partial
-// element is `partial_code` at `len`. Without room in `buf` each element
-// goes to a scratch slot instead, so that judging and converting run the
-// same code.
+// The first of the `n` big-endian `Size`-byte elements at `der` that
+// `Fault` refuses, or `n`; each element before it is converted to host
+// order at `dst`, when not NULL. The common ones go through `Words` first.
+// Without `dst` each element goes to a scratch slot instead, so that
+// judging and converting run the same code.
 template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
-          int (*Fault)(uint32_t), size_t (*Words)(const uint8_t *, size_t, T *),
+          int (*Fault)(uint32_t), size_t (*Words)(const uint8_t *, size_t, T *)>
+DERCMP_SHORT size_t wide_convert(const uint8_t *der, size_t n, T *dst) {
+  size_t i = Words(der, n, dst);
+  T scratch;
+  T *d = dst != nullptr ? dst + i : &scratch;
+  size_t step = dst != nullptr;
+  for (; i < n; ++i, d += step) {
+    uint32_t c = Load(der + i * Size);
+    if (Fault(c) != 0) return i;
+    *d = static_cast<T>(c);
+  }
+  return n;
+}
+
+size_t bmp_convert_portable(const uint8_t *der, size_t n, uint16_t *dst) {
+  return wide_convert<uint16_t, 2, load16, bmp_fault, bmp_words>(der, n, dst);
+}
+
+size_t universal_convert_portable(const uint8_t *der, size_t n, uint32_t *dst) {
+  return wide_convert<uint32_t, 4, load32, universal_fault, universal_words>(
+      der, n, dst);
+}
+
+#ifdef DERCMP_SSE2
+// Judges the eight units at `p` and stores them in host order at `dst`,
+// when not NULL; returns two bits for each surrogate. A unit's first byte
+// is the low byte of its lane.
+unsigned bmp8(const uint8_t *p, uint16_t *dst) {
+  __m128i v = load128(p);
+  __m128i high = _mm_and_si128(v, _mm_set1_epi16(0xf8));
+  __m128i bad = _mm_cmpeq_epi16(high, _mm_set1_epi16(0xd8));
+  if (dst != nullptr)
+    store128(dst, _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)));
+  return static_cast<unsigned>(_mm_movemask_epi8(bad));
+}
+
+// The same for four characters, four bits for each refused one: swapped
+// to host order first (bytes within each half, then the halves), then
+// tested for a value above 0x10FFFF (signed, once the top bit is flipped)
+// and for a surrogate.
+unsigned universal4(const uint8_t *p, uint32_t *dst) {
+  __m128i v = load128(p);
+  __m128i c = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  c = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xb1), 0xb1);
+  __m128i top = _mm_set1_epi32(INT32_MIN);
+  __m128i range = _mm_cmpgt_epi32(_mm_xor_si128(c, top),
+                                  _mm_set1_epi32(INT32_MIN | 0x10ffff));
+  __m128i surrogate = _mm_cmpeq_epi32(_mm_and_si128(c, _mm_set1_epi32(-0x800)),
+                                      _mm_set1_epi32(0xd800));
+  if (dst != nullptr) store128(dst, c);
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(range, surrogate)));
+}
+
+// wide_convert a vector of `Lanes` elements at a time through `Vector`,
+// for `Lanes` elements or more, the last vector overlapping those before
+// it (converted again to the same values, and judged already). A refused
+// element is the first lane whose bits are set, 16 / Lanes a lane.
+template <typename T, size_t Lanes, unsigned (*Vector)(const uint8_t *, T *)>
+DERCMP_SHORT size_t wide_convert_long(const uint8_t *der, size_t n, T *dst) {
+  for (size_t i = 0;; i += Lanes) {
+    if (n - i < Lanes) i = n - Lanes;
+    unsigned m =
+        Vector(der + i * (16 / Lanes), dst != nullptr ? dst + i : nullptr);
+    if (m != 0) return i + lowest_bit(m) / (16 / Lanes);
+    if (i == n - Lanes) return n;
+  }
+}
+
+// The same for Lanes to 2 * Lanes elements, the common case: two vectors
+// that overlap.
+template <typename T, size_t Lanes, unsigned (*Vector)(const uint8_t *, T *)>
+DERCMP_INLINE size_t wide_convert32(const uint8_t *der, size_t n, T *dst) {
+  constexpr size_t kWidth = 16 / Lanes;  // bytes, and mask bits, a lane
+  size_t last = n - Lanes;
+  unsigned m =
+      Vector(der, dst) |
+      Vector(der + last * kWidth, dst != nullptr ? dst + last : nullptr)
+          << (last * kWidth);
+  return m != 0 ? lowest_bit(m) / kWidth : n;
+}
+
+// The same for any `n` (the decoders take the common case inline, and
+// call this for the others); fewer than Lanes elements go to `Portable`.
+template <typename T, size_t Lanes, unsigned (*Vector)(const uint8_t *, T *),
+          size_t (*Portable)(const uint8_t *, size_t, T *)>
+size_t wide_convert16(const uint8_t *der, size_t n, T *dst) {
+  if (n < Lanes) return Portable(der, n, dst);
+  return wide_convert_long<T, Lanes, Vector>(der, n, dst);
+}
+
+size_t bmp_convert(const uint8_t *der, size_t n, uint16_t *dst) {
+  return wide_convert16<uint16_t, 8, bmp8, bmp_convert_portable>(der, n, dst);
+}
+
+size_t universal_convert(const uint8_t *der, size_t n, uint32_t *dst) {
+  return wide_convert16<uint32_t, 4, universal4, universal_convert_portable>(
+      der, n, dst);
+}
+#else
+size_t bmp_convert(const uint8_t *der, size_t n, uint16_t *dst) {
+  return bmp_convert_portable(der, n, dst);
+}
+
+size_t universal_convert(const uint8_t *der, size_t n, uint32_t *dst) {
+  return universal_convert_portable(der, n, dst);
+}
+#endif
+
+// Decodes big-endian `Size`-byte elements at `der` to host order in `buf`
+// through `Convert`, which gives the first one that `Fault` refuses; a
+// trailing partial element is `partial_code` at `len`. Short: the count is
+// known to be one that a record holds.
+template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
+          int (*Fault)(uint32_t),
+          size_t (*Convert)(const uint8_t *, size_t, T *), bool Short = false,
           typename Rec>
 ptrdiff_t wide_decode(Rec *out, T *buf, size_t cap, const uint8_t *der,
                       size_t len, int partial_code, der_zelk_error *err) {
   size_t count = len / Size;
   size_t n = std::min(count, kMaxCount);
   bool write = fits(out, count, cap);
-  size_t i = Words(der, n, write ? buf : nullptr);
-  T scratch;
-  T *dst = write ? buf + i : &scratch;
-  size_t step = write;
-  for (; i < n; ++i, dst += step) {
-    uint32_t c = Load(der + i * Size);
-    int code = Fault(c);
-    if (code != 0) return fail(err, code, i * Size);
-    *dst = static_cast<T>(c);
-  }
-  if (count > kMaxCount) return fail(err, kCountCode, kMaxCount * Size);
+  size_t bad = Convert(der, n, write ? buf : nullptr);
+  if (bad < n) return fail(err, Fault(Load(der + bad * Size)), bad * Size);
+  if (!Short && count > kMaxCount)
+    return fail(err, kCountCode, kMaxCount * Size);
   if (len % Size != 0) return fail(err, partial_code, len);
   if (write) {
     out->length = static_cast<uint32_t>(count);
@@ -308,6 +568,36 @@ ptrdiff_t wide_encode(uint8_t *out, size_t cap, const Rec *v,
     }
   }
   return static_cast<ptrdiff_t>(size);
+}
+
+// ---- The string decoders' paths ---------------------------------------------
+
+// With SSE2, each string decoder takes the common sizes (16 to 32 bytes, a
+// certificate's names and identifiers) inline, through two overlapping
+// vectors, and the others through one of these calls, which the compiler
+// makes a jump, so that the common path saves no registers. The common
+// sizes need a record limit that holds them; the library's always does.
+#ifdef DERCMP_SSE2
+constexpr bool kVectorPair = kMaxCount >= 32;
+#endif
+
+template <size_t (*First)(const uint8_t *, size_t), int Code>
+DERCMP_SHORT ptrdiff_t string_decode(zelk_octet_string *out, uint8_t *buf,
+                                     size_t cap, const uint8_t *der, size_t len,
+                                     der_zelk_error *err) {
+  size_t bad = First(der, std::min(len, kMaxCount));
+  return bytes_decode(out, buf, cap, der, len, bad, Code, err);
+}
+
+template <typename T, size_t Size, uint32_t (*Load)(const uint8_t *),
+          int (*Fault)(uint32_t),
+          size_t (*Convert)(const uint8_t *, size_t, T *), typename Rec>
+DERCMP_SHORT ptrdiff_t wide_string_decode(Rec *out, T *buf, size_t cap,
+                                          const uint8_t *der, size_t len,
+                                          int partial_code,
+                                          der_zelk_error *err) {
+  return wide_decode<T, Size, Load, Fault, Convert>(out, buf, cap, der, len,
+                                                    partial_code, err);
 }
 
 // ---- INTEGER ---------------------------------------------------------------
@@ -500,6 +790,52 @@ ptrdiff_t oid_fill(zelk_oid *out, uint32_t *buf, size_t cap, const Char *in,
   out->length = static_cast<uint32_t>(n);
   out->data = buf;
   return n;
+}
+
+// The common OID, of up to 32 bytes whose arcs take one to three bytes
+// each, into `arcs`, which holds one arc per byte and one more: one pass,
+// no checks of count or limit, which such content cannot reach. Returns the
+// number of arcs, or 0 for any other content, which oid_parse then reads
+// from the start, as it does everything that is refused.
+constexpr bool kShortOid = kMaxCount > 32;
+
+DERCMP_INLINE size_t oid_short(uint32_t *arcs, const uint8_t *der, size_t len) {
+  uint32_t b = der[0];
+  if (b >= 0x80) return 0;
+  uint32_t first = (b >= 40) + (b >= 80);
+  arcs[0] = first;
+  arcs[1] = b - 40 * first;
+  size_t count = 2;
+  for (size_t i = 1; i < len; ++i) {
+    // The bytes are summed, each shifted by 7, and the top bits of those
+    // but the last taken off at the end.
+    uint32_t x = der[i];
+    if (x >= 0x80) {
+      if (x == 0x80 || i + 1 == len) return 0;
+      uint32_t y = der[++i];
+      x = (x << 7) + y;
+      if (y < 0x80) {
+        x -= 0x80 << 7;
+      } else {
+        if (i + 1 == len || der[i + 1] >= 0x80) return 0;
+        x = (x << 7) + der[++i] - (0x80 << 14) - (0x80 << 7);
+      }
+    }
+    arcs[count++] = x;
+  }
+  return count;
+}
+
+// At most one arc per byte, and one more from the first subidentifier.
+size_t oid_most(size_t len) { return std::min(len, kMaxCount - 1) + 1; }
+
+// der_zelk_oid_decode for all content, out of line, so that the short
+// path saves no registers.
+DERCMP_NOINLINE ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
+                                     const uint8_t *der, size_t len,
+                                     der_zelk_error *err) {
+  return oid_fill(out, buf, cap, der, len, oid_most(len), err, oid_parse<true>,
+                  oid_parse<false>);
 }
 
 // The decimal digits of `v`.
@@ -725,33 +1061,58 @@ ptrdiff_t der_zelk_printable_string_decode(zelk_printable_string *out,
                                            uint8_t *buf, size_t cap,
                                            const uint8_t *der, size_t len,
                                            der_zelk_error *err) {
-  size_t bad = first_unprintable(der, std::min(len, kMaxCount));
-  return bytes_decode(out, buf, cap, der, len, bad,
-                      DER_ZELK_E_PRINTABLE_CHARACTER, err);
+#ifdef DERCMP_SSE2
+  if (kVectorPair && len - 16 <= 16) {
+    size_t bad = first_refused32<unprintable16>(der, len);
+    return bytes_decode(out, buf, cap, der, len, bad,
+                        DER_ZELK_E_PRINTABLE_CHARACTER, err);
+  }
+#endif
+  return string_decode<first_unprintable, DER_ZELK_E_PRINTABLE_CHARACTER>(
+      out, buf, cap, der, len, err);
 }
 
 ptrdiff_t der_zelk_ia5_string_decode(zelk_ia5_string *out, uint8_t *buf,
                                      size_t cap, const uint8_t *der, size_t len,
                                      der_zelk_error *err) {
-  size_t bad = first_above_7f(der, std::min(len, kMaxCount));
-  return bytes_decode(out, buf, cap, der, len, bad, DER_ZELK_E_IA5_CHARACTER,
-                      err);
+#ifdef DERCMP_SSE2
+  if (kVectorPair && len - 16 <= 16) {
+    size_t bad = first_refused32<above_7f16>(der, len);
+    return bytes_decode(out, buf, cap, der, len, bad, DER_ZELK_E_IA5_CHARACTER,
+                        err);
+  }
+#endif
+  return string_decode<first_above_7f, DER_ZELK_E_IA5_CHARACTER>(out, buf, cap,
+                                                                 der, len, err);
 }
 
 ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
                               const uint8_t *der, size_t len,
                               der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
-  // At most one arc per byte, and one more from the first subidentifier.
-  size_t most = std::min(len, kMaxCount - 1) + 1;
-  return oid_fill(out, buf, cap, der, len, most, err, oid_parse<true>,
-                  oid_parse<false>);
+  if (kShortOid && len <= 32 && fits(out, oid_most(len), cap)) {
+    size_t n = oid_short(buf, der, len);
+    if (n != 0) {
+      out->length = static_cast<uint32_t>(n);
+      out->data = buf;
+      return static_cast<ptrdiff_t>(n);
+    }
+  }
+  return oid_decode(out, buf, cap, der, len, err);
 }
 
 ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
                                      size_t cap, const uint8_t *der, size_t len,
                                      der_zelk_error *err) {
-  return wide_decode<uint16_t, 2, load16, bmp_fault, bmp_words>(
+#ifdef DERCMP_SSE2
+  // 8 to 16 units, with an odd byte or not.
+  if (kVectorPair && len / 2 - 8 <= 8) {
+    return wide_decode<uint16_t, 2, load16, bmp_fault,
+                       wide_convert32<uint16_t, 8, bmp8>, true>(
+        out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
+  }
+#endif
+  return wide_string_decode<uint16_t, 2, load16, bmp_fault, bmp_convert>(
       out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
 }
 
@@ -759,7 +1120,16 @@ ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
                                            uint32_t *buf, size_t cap,
                                            const uint8_t *der, size_t len,
                                            der_zelk_error *err) {
-  return wide_decode<uint32_t, 4, load32, universal_fault, universal_words>(
+#ifdef DERCMP_SSE2
+  // 4 to 8 characters, with a partial one or not.
+  if (kVectorPair && len / 4 - 4 <= 4) {
+    return wide_decode<uint32_t, 4, load32, universal_fault,
+                       wide_convert32<uint32_t, 4, universal4>, true>(
+        out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
+  }
+#endif
+  return wide_string_decode<uint32_t, 4, load32, universal_fault,
+                            universal_convert>(
       out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
 }
 

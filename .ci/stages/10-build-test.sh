@@ -3,7 +3,8 @@
 # The README's quick start, verbatim; then the suite with clang as a shared
 # library (preset clang-shared; its packaging tests run in 20-packaging)
 # and under AddressSanitizer and UndefinedBehaviorSanitizer with g++ and
-# with clang (sanitize, sanitize-clang).
+# with clang (sanitize, sanitize-clang); and the codec's portable code
+# alone, as hosts without SSE2 build it (nosimd).
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make g++ clang libclang-rt-14-dev libgtest-dev pkg-config libssl-dev
@@ -17,3 +18,4 @@ ctest --test-dir build --output-on-failure
 run_preset clang-shared -LE packaging
 run_preset sanitize
 run_preset sanitize-clang
+run_preset nosimd -LE packaging

@@ -6,7 +6,8 @@
 # 1. The seed corpora through the libFuzzer builds (clang, ASan and UBSan,
 # stopping at the first finding) and through the plain replay mains.
 # 2. Coverage builds of the replays: each corpus must reach every region,
-# line and branch of its library source. 3. A fuzz run from each corpus,
+# line and branch of its library source (the codec's also in a build of
+# its portable code alone). 3. A fuzz run from each corpus,
 # FUZZ_SECONDS (20) split between them; any finding fails the stage. The
 # run is a check that fuzzing still works and finds nothing quickly; the
 # long runs that grew the corpora are made by hand (docs/testing.md), so
@@ -27,13 +28,17 @@ echo "--- corpus replay ($(ls fuzz/corpus | wc -l), $(ls fuzz/corpus-codec | wc 
 run_preset fuzz
 b=$(preset_dir fuzz)
 
-# Preset fuzz-cov: the replays built for source-based coverage.
+# Preset fuzz-cov: the replays built for source-based coverage; the codec
+# also as fuzz-cov-nosimd, its portable code alone, which hosts without
+# SSE2 run.
 build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay \
   dercmp_pem_fuzz_replay
-c=$(preset_dir fuzz-cov)
-for t in "${targets[@]}"; do
-  read -r name corpus source <<<"$t"
-  echo "--- coverage of $source by $corpus"
+build_preset fuzz-cov-nosimd dercmp_codec_fuzz_replay
+covered=("${targets[@]/#/fuzz-cov }" "fuzz-cov-nosimd ${targets[1]}")
+for t in "${covered[@]}"; do
+  read -r preset name corpus source <<<"$t"
+  c=$(preset_dir "$preset")
+  echo "--- coverage of $source by $corpus ($preset)"
   LLVM_PROFILE_FILE="$c/$name.profraw" "$c/fuzz/${name}_replay" "$corpus"
   llvm-profdata merge -o "$c/$name.profdata" "$c/$name.profraw"
   llvm-cov report "$c/fuzz/${name}_replay" -instr-profile="$c/$name.profdata" \
@@ -44,7 +49,7 @@ for t in "${targets[@]}"; do
   awk '$1 == "TOTAL" { found = 1
          if ($3 != 0 || $6 != 0 || $9 != 0 || $12 != 0) bad = 1 }
        END { exit !(found && !bad) }' "$c/$name-report.txt" ||
-    { echo "$corpus misses part of $source"; exit 1; }
+    { echo "$corpus misses part of $source ($preset)"; exit 1; }
   echo "coverage: every region, function, line and branch reached"
 done
 
