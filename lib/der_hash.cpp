@@ -90,31 +90,32 @@ struct sip {
   }
 };
 
-// SipHash-1-3 under `key` of the message made of the `n` bytes at `data`
-// followed by the `extra` < 8 bytes of `suffix`, low byte first: the count
-// and flags that a value has beside its bytes. `data` is not read when `n`
-// is 0. The last partial block is one eight-byte load ending at the end of
-// the bytes when there are eight or more, so that no load passes the end.
-inline uint64_t siphash13(const uint64_t *key, const uint8_t *data, size_t n,
-                          uint64_t suffix, unsigned extra) {
-  sip s = {key[0] ^ 0x736f6d6570736575u, key[1] ^ 0x646f72616e646f6du,
-           key[0] ^ 0x6c7967656e657261u, key[1] ^ 0x7465646279746573u};
-  size_t t = n & 7;
-  uint64_t w = 0;
-  if (n >= 8) {
-    const uint8_t *end = data + (n - t);
-    for (const uint8_t *p = data; p != end; p += 8) s.block(load64(p));
-    // The top t bytes of the word ending at the end; none when t is 0.
-    w = load64(data + n - 8) >> 1 >> (63 - 8 * t);
-  } else {
-    w = short_tail(data + n, t);
-  }
-  w |= suffix << (8 * t);
-  if (t + extra >= 8) {  // the suffix fills this block, and may spill over
-    s.block(w);
-    w = suffix >> (64 - 8 * t);
-  }
-  s.block(w | uint64_t{static_cast<uint8_t>(n + extra)} << 56);
+// The state SipHash starts from under the key k0, k1.
+inline sip start(const uint64_t *key) {
+  return {key[0] ^ 0x736f6d6570736575u, key[1] ^ 0x646f72616e646f6du,
+          key[0] ^ 0x6c7967656e657261u, key[1] ^ 0x7465646279746573u};
+}
+
+// DERCMP_APART keeps a function out of line: the one SipHash body per
+// message shape is called (mostly jumped to) from every entry point, and
+// the first hash's drawing of the key stays out of their code.
+#if defined(__GNUC__)
+#define DERCMP_APART __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define DERCMP_APART __declspec(noinline)
+#else
+#define DERCMP_APART
+#endif
+
+// The blocks from `p` to `end`, then the one or two final words (as
+// `Two`), then SipHash-1-3's finalisation. Nothing else is live across the
+// loop, so that the state and the two pointers stay in registers.
+template <bool Two>
+inline uint64_t finish(sip s, const uint8_t *p, const uint8_t *end, uint64_t w,
+                       uint64_t last) {
+  for (; p != end; p += 8) s.block(load64(p));
+  if (Two) s.block(w);
+  s.block(last);
   s.v2 ^= 0xff;
   s.round();
   s.round();
@@ -122,10 +123,36 @@ inline uint64_t siphash13(const uint64_t *key, const uint8_t *data, size_t n,
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-// The process key: state 0 until a thread claims the drawing, 1 while it
-// draws, 2 once the key is there to read.
-uint64_t g_key[2];
-std::atomic<int> g_key_state{0};
+// SipHash-1-3, from the state `s`, of the message made of the `n` bytes at
+// `data` followed by the `Extra` < 8 bytes of `suffix`, low byte first: the
+// count and flags that a value has beside its bytes. `data` is not read
+// when `n` is 0. The bytes after the last whole block are one eight-byte
+// load ending at the end of the value when there are eight or more bytes,
+// so that no load passes the end; they are read before the blocks.
+template <unsigned Extra>
+inline uint64_t siphash13(const sip *s, const uint8_t *data, size_t n,
+                          uint64_t suffix) {
+  const unsigned t = n & 7;
+  const uint8_t *end = data + (n & ~size_t{7});
+  // The top t bytes of the word that ends at the end; none when t is 0.
+  // (63 - 8t and 8t as n's low bits give them, which a shift by a
+  // register takes as they are.)
+  const unsigned bits = static_cast<unsigned>(n << 3);
+  uint64_t w = n >= 8 ? load64(data + n - 8) >> 1 >> (~bits & 63)
+                      : short_tail(data + n, t);
+  w |= suffix << (bits & 63);
+  const uint64_t length = uint64_t{static_cast<uint8_t>(n + Extra)} << 56;
+  // The suffix fills the tail's block and spills into another.
+  if (t + Extra >= 8)
+    return finish<true>(*s, data, end, w, suffix >> (64 - 8 * t) | length);
+  return finish<false>(*s, data, end, 0, w | length);
+}
+
+// The process key, kept as the state SipHash starts from: g_start is
+// written once, before g_state becomes 2 (0: no key yet; 1: a thread is
+// drawing it), and only read after.
+sip g_start;
+std::atomic<int> g_state{0};
 
 // Sixteen bytes from the system's random source, or the end of the
 // program: a hash key that an adversary could know would defeat the
@@ -147,26 +174,67 @@ void draw(uint64_t *key) {
 #endif
 }
 
-const uint64_t *process_key() {
-  if (g_key_state.load(std::memory_order_acquire) == 2) return g_key;
+// The first hash under the process key in a process: one thread draws the
+// key, any other that comes meanwhile waits for it. Apart, so that the
+// hashes' own code saves no register for a call that happens once.
+template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
+DERCMP_APART uint64_t first_hash(const Rec *v) {
   int none = 0;
-  if (g_key_state.compare_exchange_strong(none, 1, std::memory_order_acquire)) {
-    draw(g_key);
-    g_key_state.store(2, std::memory_order_release);
+  if (g_state.compare_exchange_strong(none, 1, std::memory_order_acquire)) {
+    uint64_t key[2];
+    draw(key);
+    g_start = start(key);
+    g_state.store(2, std::memory_order_release);
   }
-  // A thread that lost the race waits for the key the winner draws.
-  while (g_key_state.load(std::memory_order_acquire) != 2) {
+  while (g_state.load(std::memory_order_acquire) != 2) {
   }
-  return g_key;
+  return Fn(&g_start, v);
 }
 
-inline const uint64_t *key_or_process(const uint64_t *key) {
-  return key ? key : process_key();
+// Fn from the state of `key`, or of the process key when `key` is null.
+// Under the process key Fn is inlined, its state read where it is needed;
+// under the caller's key it is called with the state made here.
+template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
+DERCMP_APART uint64_t with_key(const Rec *v, const uint64_t *key) {
+  const sip s = start(key);
+  return Fn(&s, v);
 }
 
-inline uint64_t counted_hash(const uint64_t *key, const void *data, size_t n) {
-  return siphash13(key_or_process(key), static_cast<const uint8_t *>(data), n,
-                   0, 0);
+template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
+inline uint64_t keyed(const Rec *v, const uint64_t *key) {
+  if (key != nullptr) return with_key<Rec, Fn>(v, key);
+  if (g_state.load(std::memory_order_acquire) != 2)
+    return first_hash<Rec, Fn>(v);
+  return Fn(&g_start, v);
+}
+
+inline uint64_t octets(const sip *s, const zelk_octet_string *v) {
+  return siphash13<0>(s, v->data, v->length, 0);
+}
+
+template <class Rec>
+inline uint64_t elements(const sip *s, const Rec *v) {
+  return siphash13<0>(s, reinterpret_cast<const uint8_t *>(v->data),
+                      size_t{v->length} * sizeof *v->data, 0);
+}
+
+// The whole bytes, then the count of used bits in the final byte, preceded
+// by that byte with its unused bits cleared when there is one: read from
+// the end, the message gives the value back.
+inline uint64_t bits(const sip *s, const zelk_bit_string *v) {
+  size_t whole = v->length >> 3;
+  unsigned k = v->length & 7;
+  if (k == 0) return siphash13<1>(s, v->data, whole, 0);
+  uint64_t last = v->data[whole] & (0xff00u >> k) & 0xffu;
+  return siphash13<2>(s, v->data, whole, last | k << 8);
+}
+
+// The magnitude, then the sign flag: one byte for 0 and 1, the flags that
+// decoders give; any other value as its four bytes and a 2.
+inline uint64_t integer(const sip *s, const zelk_integer *v) {
+  uint32_t flag = static_cast<uint32_t>(v->negative);
+  if (flag <= 1) return siphash13<1>(s, v->data, v->length, flag);
+  return siphash13<5>(s, v->data, v->length, flag | uint64_t{2} << 32);
 }
 
 }  // namespace
@@ -175,43 +243,30 @@ extern "C" {
 
 uint64_t der_zelk_octet_string_hash(const zelk_octet_string *v,
                                     const uint64_t *key) {
-  return counted_hash(key, v->data, v->length);
+  return keyed<zelk_octet_string, octets>(v, key);
 }
 
 uint64_t der_zelk_oid_hash(const zelk_oid *v, const uint64_t *key) {
-  return counted_hash(key, v->data, size_t{v->length} * 4);
+  return keyed<zelk_oid, elements<zelk_oid>>(v, key);
 }
 
 uint64_t der_zelk_bmp_string_hash(const zelk_bmp_string *v,
                                   const uint64_t *key) {
-  return counted_hash(key, v->data, size_t{v->length} * 2);
+  return keyed<zelk_bmp_string, elements<zelk_bmp_string>>(v, key);
 }
 
 uint64_t der_zelk_universal_string_hash(const zelk_universal_string *v,
                                         const uint64_t *key) {
-  return counted_hash(key, v->data, size_t{v->length} * 4);
+  return keyed<zelk_universal_string, elements<zelk_universal_string>>(v, key);
 }
 
-// The whole bytes, then the count of used bits in the final byte, preceded
-// by that byte with its unused bits cleared when there is one: read from
-// the end, the message gives the value back.
 uint64_t der_zelk_bit_string_hash(const zelk_bit_string *v,
                                   const uint64_t *key) {
-  size_t whole = v->length >> 3;
-  unsigned k = v->length & 7;
-  uint64_t suffix = 0;
-  if (k != 0) suffix = (v->data[whole] & (0xff00u >> k) & 0xffu) | k << 8;
-  return siphash13(key_or_process(key), v->data, whole, suffix, k ? 2 : 1);
+  return keyed<zelk_bit_string, bits>(v, key);
 }
 
-// The magnitude, then the sign flag: one byte for 0 and 1, the flags that
-// decoders give; any other value as its four bytes and a 2.
 uint64_t der_zelk_integer_hash(const zelk_integer *v, const uint64_t *key) {
-  uint32_t flag = static_cast<uint32_t>(v->negative);
-  uint64_t suffix = flag;
-  unsigned extra = 1;
-  if (flag > 1) suffix |= uint64_t{2} << 32, extra = 5;
-  return siphash13(key_or_process(key), v->data, v->length, suffix, extra);
+  return keyed<zelk_integer, integer>(v, key);
 }
 
 }  // extern "C"
