@@ -107,13 +107,9 @@ inline sip start(const uint64_t *key) {
 #define DERCMP_APART
 #endif
 
-// The blocks from `p` to `end`, then the one or two final words (as
-// `Two`), then SipHash-1-3's finalisation. Nothing else is live across the
-// loop, so that the state and the two pointers stay in registers.
+// The one or two final words (as `Two`) and SipHash-1-3's finalisation.
 template <bool Two>
-inline uint64_t finish(sip s, const uint8_t *p, const uint8_t *end, uint64_t w,
-                       uint64_t last) {
-  for (; p != end; p += 8) s.block(load64(p));
+inline uint64_t final_rounds(sip s, uint64_t w, uint64_t last) {
   if (Two) s.block(w);
   s.block(last);
   s.v2 ^= 0xff;
@@ -123,30 +119,83 @@ inline uint64_t finish(sip s, const uint8_t *p, const uint8_t *end, uint64_t w,
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-// SipHash-1-3, from the state `s`, of the message made of the `n` bytes at
+// The last two words, the second of them final, of a message whose bytes
+// end with the `t` < 8 bytes whose word is `w`, followed by the `Extra` < 8
+// bytes of `suffix`; `n` counts the bytes before the suffix. The first is
+// a block only when the suffix spills over from the tail's block
+// (`Spill`); otherwise the final word holds it.
+template <unsigned Extra, bool Spill>
+struct tail_words {
+  uint64_t w, last;
+  tail_words(uint64_t tail, unsigned t, size_t n, uint64_t suffix) {
+    w = tail | suffix << (8 * t);
+    const uint64_t length = uint64_t{static_cast<uint8_t>(n + Extra)} << 56;
+    last = Spill ? suffix >> (64 - 8 * t) | length : w | length;
+  }
+  uint64_t finish(sip s) const { return final_rounds<Spill>(s, w, last); }
+};
+
+// SipHash-1-3, from the state `*k`, of the message made of the `n` < 8
+// bytes at `data` followed by the `Extra` < 8 bytes of `suffix`. `data` is
+// not read when `n` is 0.
+template <unsigned Extra>
+DERCMP_APART uint64_t short_message(const sip *k, const uint8_t *data, size_t n,
+                                    uint64_t suffix) {
+  const auto t = static_cast<unsigned>(n);
+  const uint64_t w = short_tail(data + n, t);
+  if (t + Extra >= 8)
+    return tail_words<Extra, true>(w, t, n, suffix).finish(*k);
+  return tail_words<Extra, false>(w, t, n, suffix).finish(*k);
+}
+
+// The same from eight bytes on, where the suffix spills over from the
+// tail's block exactly when `Spill`. The bytes after the last whole block
+// are one eight-byte load ending at the end of the value, so that no load
+// passes the end, and the last words are made before the blocks, so that
+// the loop holds nothing but them, the state and two pointers.
+template <unsigned Extra, bool Spill>
+inline uint64_t long_message(const sip *k, const uint8_t *data, size_t n,
+                             uint64_t suffix) {
+  // The top t bytes of the word that ends at the end, `last`; none when t
+  // is 0. (63 - 8t as n's low bits give it, which a shift by a register
+  // takes as it is.) The whole blocks are those that start at `last` or
+  // before.
+  const uint8_t *last = data + n - 8;
+  const tail_words<Extra, Spill> tail(
+      load64(last) >> 1 >> (~static_cast<unsigned>(n << 3) & 63), n & 7, n,
+      suffix);
+  sip s = *k;
+  do {
+    s.block(load64(data));
+    data += 8;
+  } while (data <= last);
+  return tail.finish(s);
+}
+
+template <unsigned Extra>
+DERCMP_APART uint64_t spilled_message(const sip *k, const uint8_t *data,
+                                      size_t n, uint64_t suffix) {
+  return long_message<Extra, true>(k, data, n, suffix);
+}
+
+// SipHash-1-3, from the state `*k`, of the message made of the `n` bytes at
 // `data` followed by the `Extra` < 8 bytes of `suffix`, low byte first: the
 // count and flags that a value has beside its bytes. `data` is not read
-// when `n` is 0. The bytes after the last whole block are one eight-byte
-// load ending at the end of the value when there are eight or more bytes,
-// so that no load passes the end; they are read before the blocks.
+// when `n` is 0. Short messages and those whose suffix spills over into a
+// block of its own go apart, so that the common path saves no register.
 template <unsigned Extra>
-inline uint64_t siphash13(const sip *s, const uint8_t *data, size_t n,
+inline uint64_t siphash13(const sip *k, const uint8_t *data, size_t n,
                           uint64_t suffix) {
-  const unsigned t = n & 7;
-  const uint8_t *end = data + (n & ~size_t{7});
-  // The top t bytes of the word that ends at the end; none when t is 0.
-  // (63 - 8t and 8t as n's low bits give them, which a shift by a
-  // register takes as they are.)
-  const unsigned bits = static_cast<unsigned>(n << 3);
-  uint64_t w = n >= 8 ? load64(data + n - 8) >> 1 >> (~bits & 63)
-                      : short_tail(data + n, t);
-  w |= suffix << (bits & 63);
-  const uint64_t length = uint64_t{static_cast<uint8_t>(n + Extra)} << 56;
-  // The suffix fills the tail's block and spills into another.
-  if (t + Extra >= 8)
-    return finish<true>(*s, data, end, w, suffix >> (64 - 8 * t) | length);
-  return finish<false>(*s, data, end, 0, w | length);
+  if (n < 8) return short_message<Extra>(k, data, n, suffix);
+  if ((n & 7) + Extra >= 8) return spilled_message<Extra>(k, data, n, suffix);
+  return long_message<Extra, false>(k, data, n, suffix);
 }
+
+#if defined(__GNUC__)
+#define DERCMP_COLD __attribute__((cold))
+#else
+#define DERCMP_COLD
+#endif
 
 // The process key, kept as the state SipHash starts from: g_start is
 // written once, before g_state becomes 2 (0: no key yet; 1: a thread is
@@ -178,7 +227,7 @@ void draw(uint64_t *key) {
 // key, any other that comes meanwhile waits for it. Apart, so that the
 // hashes' own code saves no register for a call that happens once.
 template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
-DERCMP_APART uint64_t first_hash(const Rec *v) {
+DERCMP_APART DERCMP_COLD uint64_t first_hash(const Rec *v) {
   int none = 0;
   if (g_state.compare_exchange_strong(none, 1, std::memory_order_acquire)) {
     uint64_t key[2];
