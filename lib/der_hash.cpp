@@ -3,34 +3,18 @@
 // caller's key or under one key per process drawn from the system.
 //
 // Plain C++ with C linkage for the public names: no exceptions, no RTTI, no
-// allocation. The process key is the library's one piece of state: written
-// once, at the first hash that needs it, and only read after that.
+// allocation. The process key, the library's one piece of state, comes
+// from der_hash_key.cpp: written once, at the first hash that needs it,
+// and only read after that.
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "der_cmp.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-// windows.h first: bcrypt.h uses its types.
-#include <bcrypt.h>
-#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || \
-    defined(__NetBSD__) || defined(__DragonFly__)
-#define DERCMP_ARC4RANDOM 1
-#elif defined(__linux__)
-#include <sys/random.h>
-
-#include <cerrno>
-#else
-#error "no source of random bytes for the hash key is known on this system"
-#endif
+#include "der_hash_key.h"
 
 namespace {
-
-inline uint64_t rotl(uint64_t x, int b) { return x << b | x >> (64 - b); }
 
 // The eight bytes at `p` as a little-endian word, whatever the host order.
 inline uint64_t load64(const uint8_t *p) {
@@ -64,41 +48,11 @@ inline uint64_t short_tail(const uint8_t *end, size_t t) {
          uint64_t{end[-1]} << (8 * (t - 1));
 }
 
-struct sip {
-  uint64_t v0, v1, v2, v3;
+using sip = dercmp_sip;
 
-  void round() {
-    v0 += v1;
-    v1 = rotl(v1, 13);
-    v1 ^= v0;
-    v0 = rotl(v0, 32);
-    v2 += v3;
-    v3 = rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = rotl(v1, 17);
-    v1 ^= v2;
-    v2 = rotl(v2, 32);
-  }
-  void block(uint64_t m) {
-    v3 ^= m;
-    round();
-    v0 ^= m;
-  }
-};
-
-// The state SipHash starts from under the key k0, k1.
-inline sip start(const uint64_t *key) {
-  return {key[0] ^ 0x736f6d6570736575u, key[1] ^ 0x646f72616e646f6du,
-          key[0] ^ 0x6c7967656e657261u, key[1] ^ 0x7465646279746573u};
-}
-
-// DERCMP_APART keeps a function out of line: the one SipHash body per
-// message shape is called (mostly jumped to) from every entry point, and
-// the first hash's drawing of the key stays out of their code.
+// DERCMP_APART keeps a function out of line: the rarer message shapes,
+// the hash under a caller's key and the first hash of a process, so that
+// the common path of each entry point has registers enough and saves none.
 #if defined(__GNUC__)
 #define DERCMP_APART __attribute__((noinline))
 #elif defined(_MSC_VER)
@@ -191,53 +145,14 @@ inline uint64_t siphash13(const sip *k, const uint8_t *data, size_t n,
   return long_message<Extra, false>(k, data, n, suffix);
 }
 
-#if defined(__GNUC__)
-#define DERCMP_COLD __attribute__((cold))
-#else
-#define DERCMP_COLD
-#endif
-
-// The process key, kept as the state SipHash starts from: g_start is
-// written once, before g_state becomes 2 (0: no key yet; 1: a thread is
-// drawing it), and only read after.
-sip g_start;
-std::atomic<int> g_state{0};
-
-// Sixteen bytes from the system's random source, or the end of the
-// program: a hash key that an adversary could know would defeat the
-// purpose, and the hash has no way to report an error.
-void draw(uint64_t *key) {
-#if defined(_WIN32)
-  if (BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(key), 16,
-                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
-    abort();
-#elif defined(DERCMP_ARC4RANDOM)
-  arc4random_buf(key, 16);
-#else
-  // Sixteen bytes never come short once the pool is ready; until then the
-  // call blocks, and a signal may interrupt it.
-  ssize_t got;
-  while ((got = getrandom(key, 16, 0)) < 0 && errno == EINTR) {
-  }
-  if (got != 16) abort();
-#endif
-}
-
-// The first hash under the process key in a process: one thread draws the
-// key, any other that comes meanwhile waits for it. Apart, so that the
-// hashes' own code saves no register for a call that happens once.
+// The first hash under the process key in a process: the state is made
+// (der_hash_key.cpp), then read as every later hash reads it. Apart, so
+// that the hashes' own code saves no register for a call that happens
+// once.
 template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
-DERCMP_APART DERCMP_COLD uint64_t first_hash(const Rec *v) {
-  int none = 0;
-  if (g_state.compare_exchange_strong(none, 1, std::memory_order_acquire)) {
-    uint64_t key[2];
-    draw(key);
-    g_start = start(key);
-    g_state.store(2, std::memory_order_release);
-  }
-  while (g_state.load(std::memory_order_acquire) != 2) {
-  }
-  return Fn(&g_start, v);
+DERCMP_APART uint64_t first_hash(const Rec *v) {
+  dercmp_hash_key_wait();
+  return Fn(&dercmp_hash_start, v);
 }
 
 // Fn from the state of `key`, or of the process key when `key` is null.
@@ -245,16 +160,16 @@ DERCMP_APART DERCMP_COLD uint64_t first_hash(const Rec *v) {
 // under the caller's key it is called with the state made here.
 template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
 DERCMP_APART uint64_t with_key(const Rec *v, const uint64_t *key) {
-  const sip s = start(key);
+  const sip s = dercmp_sip_start(key);
   return Fn(&s, v);
 }
 
 template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
 inline uint64_t keyed(const Rec *v, const uint64_t *key) {
   if (key != nullptr) return with_key<Rec, Fn>(v, key);
-  if (g_state.load(std::memory_order_acquire) != 2)
+  if (dercmp_hash_key_state.load(std::memory_order_acquire) != 2)
     return first_hash<Rec, Fn>(v);
-  return Fn(&g_start, v);
+  return Fn(&dercmp_hash_start, v);
 }
 
 inline uint64_t octets(const sip *s, const zelk_octet_string *v) {
