@@ -74,19 +74,24 @@ inline uint64_t final_rounds(sip s, uint64_t w, uint64_t last) {
 }
 
 // The last two words, the second of them final, of a message whose bytes
-// end with the `t` < 8 bytes whose word is `w`, followed by the `Extra` < 8
-// bytes of `suffix`; `n` counts the bytes before the suffix. The first is
-// a block only when the suffix spills over from the tail's block
-// (`Spill`); otherwise the final word holds it.
-template <unsigned Extra, bool Spill>
+// end with the `t` < 8 bytes whose word is `tail`, followed by the `extra`
+// < 8 bytes of `suffix`; `n` counts the bytes before the suffix. The first
+// is a block only when the suffix spills over from the tail's block
+// (`spills`); otherwise the final word holds it. Not a template, so that
+// both branches are one code to cover: every caller passes constants and
+// keeps one of them.
 struct tail_words {
   uint64_t w, last;
-  tail_words(uint64_t tail, unsigned t, size_t n, uint64_t suffix) {
-    w = tail | suffix << (8 * t);
-    const uint64_t length = uint64_t{static_cast<uint8_t>(n + Extra)} << 56;
-    last = Spill ? suffix >> (64 - 8 * t) | length : w | length;
+  tail_words(uint64_t tail, unsigned t, size_t n, uint64_t suffix,
+             unsigned extra, bool spills)
+      : w(tail | suffix << (8 * t)) {
+    const uint64_t length = uint64_t{static_cast<uint8_t>(n + extra)} << 56;
+    if (spills) {
+      last = suffix >> (64 - 8 * t) | length;
+    } else {
+      last = w | length;
+    }
   }
-  uint64_t finish(sip s) const { return final_rounds<Spill>(s, w, last); }
 };
 
 // SipHash-1-3, from the state `*k`, of the message made of the `n` < 8
@@ -97,9 +102,12 @@ DERCMP_APART uint64_t short_message(const sip *k, const uint8_t *data, size_t n,
                                     uint64_t suffix) {
   const auto t = static_cast<unsigned>(n);
   const uint64_t w = short_tail(data + n, t);
-  if (t + Extra >= 8)
-    return tail_words<Extra, true>(w, t, n, suffix).finish(*k);
-  return tail_words<Extra, false>(w, t, n, suffix).finish(*k);
+  if (t + Extra >= 8) {
+    const tail_words tail(w, t, n, suffix, Extra, true);
+    return final_rounds<true>(*k, tail.w, tail.last);
+  }
+  const tail_words tail(w, t, n, suffix, Extra, false);
+  return final_rounds<false>(*k, tail.w, tail.last);
 }
 
 // The same from eight bytes on, where the suffix spills over from the
@@ -115,15 +123,15 @@ inline uint64_t long_message(const sip *k, const uint8_t *data, size_t n,
   // takes as it is.) The whole blocks are those that start at `last` or
   // before.
   const uint8_t *last = data + n - 8;
-  const tail_words<Extra, Spill> tail(
+  const tail_words tail(
       load64(last) >> 1 >> (~static_cast<unsigned>(n << 3) & 63), n & 7, n,
-      suffix);
+      suffix, Extra, Spill);
   sip s = *k;
   do {
     s.block(load64(data));
     data += 8;
   } while (data <= last);
-  return tail.finish(s);
+  return final_rounds<Spill>(s, tail.w, tail.last);
 }
 
 template <unsigned Extra>

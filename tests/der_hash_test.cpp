@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Tests of the keyed hashes (der_zelk_T_hash, dercmp::hash and
 // dercmp::keyed_hash), compiled as C++20: each is SipHash-1-3 of the
-// value's message, checked against a plain SipHash written here and
-// checked itself against the published SipHash-2-4 vectors; and values
+// value's message, checked against a plain SipHash (hash_model.h), itself
+// checked against the published SipHash-2-4 vectors; and values
 // crafted to collide under libstdc++'s std::hash spread out under ours.
 
 #include <gtest/gtest.h>
@@ -18,41 +18,14 @@
 #include "der_cmp.hpp"
 #include "der_value.hpp"
 #include "flood_keys.h"
+#include "hash_model.h"
 #include "test_util.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 using dercmp_test::GuardedBuffer;
-
-// SipHash-c-d of `msg` under the key k0, k1, as its paper describes it:
-// the message padded with zeros to seven bytes short of a multiple of
-// eight, then its length modulo 256; each eight-byte block read
-// little-endian byte by byte.
-uint64_t ReferenceSipHash(int c, int d, uint64_t k0, uint64_t k1, Bytes msg) {
-  uint64_t v[4] = {k0 ^ 0x736f6d6570736575u, k1 ^ 0x646f72616e646f6du,
-                   k0 ^ 0x6c7967656e657261u, k1 ^ 0x7465646279746573u};
-  auto rotl = [](uint64_t x, int b) { return x << b | x >> (64 - b); };
-  auto round = [&] {
-    v[0] += v[1], v[1] = rotl(v[1], 13), v[1] ^= v[0], v[0] = rotl(v[0], 32);
-    v[2] += v[3], v[3] = rotl(v[3], 16), v[3] ^= v[2];
-    v[0] += v[3], v[3] = rotl(v[3], 21), v[3] ^= v[0];
-    v[2] += v[1], v[1] = rotl(v[1], 17), v[1] ^= v[2], v[2] = rotl(v[2], 32);
-  };
-  const auto length = static_cast<uint8_t>(msg.size());
-  while (msg.size() % 8 != 7) msg.push_back(0);
-  msg.push_back(length);
-  for (size_t i = 0; i < msg.size(); i += 8) {
-    uint64_t m = 0;
-    for (int j = 7; j >= 0; --j) m = m << 8 | msg[i + static_cast<size_t>(j)];
-    v[3] ^= m;
-    for (int r = 0; r < c; ++r) round();
-    v[0] ^= m;
-  }
-  v[2] ^= 0xff;
-  for (int r = 0; r < d; ++r) round();
-  return v[0] ^ v[1] ^ v[2] ^ v[3];
-}
+using dercmp_test::ReferenceSipHash;
 
 // The key of the published vectors: the bytes 00 to 0f.
 constexpr uint64_t kK0 = 0x0706050403020100u, kK1 = 0x0f0e0d0c0b0a0908u;
