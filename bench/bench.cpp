@@ -352,23 +352,35 @@ Bytes random_bytes(Bytes prefix, size_t n, uint64_t seed, uint8_t first_or) {
   return prefix;
 }
 
-// A hash set of 20-byte serial numbers, keyed by `make` from `stored`:
-// build inserts every key into an empty set (its teardown not timed), probe
-// looks up every key, made from `copy` and shuffled, in a set built once.
+// A hash set of 20-byte serial numbers, keyed by `make` from `stored`: the
+// keys, the probes (each key made again from `copy`, shuffled) and the set
+// of the keys.
+template <class Set>
+struct SetCase {
+  std::vector<typename Set::key_type> keys, probes;
+  Set built;
+};
+template <class Set, class Make>
+const SetCase<Set> *make_set_case(Bytes &stored, Bytes &copy, Make make) {
+  auto *c = new SetCase<Set>;
+  for (size_t i = 0; i < stored.size(); i += 20) {
+    c->keys.push_back(make(&stored[i]));
+    c->probes.push_back(make(&copy[i]));
+  }
+  Rng rng{0x5f1e};
+  for (size_t i = c->probes.size(); i > 1; --i)
+    std::swap(c->probes[i - 1], c->probes[rng.below(static_cast<uint32_t>(i))]);
+  c->built.insert(c->keys.begin(), c->keys.end());
+  if (c->built.size() != c->keys.size()) abort();  // the values are distinct
+  return c;
+}
+
+// Timed: build inserts every key into an empty set (its teardown not
+// timed), probe looks up every probe in the set built once.
 template <class Set, class Make>
 void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
                   bool full) {
-  using Key = typename Set::key_type;
-  auto *keys = new std::vector<Key>(), *probes = new std::vector<Key>();
-  for (size_t i = 0; i < stored.size(); i += 20) {
-    keys->push_back(make(&stored[i]));
-    probes->push_back(make(&copy[i]));
-  }
-  Rng rng{0x5f1e};
-  for (size_t i = probes->size(); i > 1; --i)
-    std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
-  const auto *built = new Set(keys->begin(), keys->end());
-  if (built->size() != keys->size()) abort();  // the values are distinct
+  const SetCase<Set> *c = make_set_case<Set>(stored, copy, make);
   auto reg = [&](const char *pass, auto fn) {
     auto *b = benchmark::RegisterBenchmark(
         ("set/" + std::string(pass) + "/" + impl).c_str(), fn);
@@ -378,7 +390,7 @@ void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
   reg("build", [=](benchmark::State &st) {
     for (auto _ : st) {
       Set set;
-      for (const Key &k : *keys) set.insert(k);
+      for (const auto &k : c->keys) set.insert(k);
       st.PauseTiming();
       Set().swap(set);
       st.ResumeTiming();
@@ -386,31 +398,22 @@ void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
   });
   reg("probe", [=](benchmark::State &st) {
     for (auto _ : st) {
-      if (set_probe(*built, *probes) != probes->size()) abort();
+      if (set_probe(c->built, c->probes) != c->probes.size()) abort();
     }
   });
 }
 
-// The probes of register_set, counted: a pass over every probe, dumped as
+// Counted: a pass over every probe, dumped under each of `labels` as
 // set/<variant>/<impl>/<keys>/<passes>.
 template <class Set, class Make>
 void count_probes(const std::vector<std::string> &labels, Bytes &stored,
                   Bytes &copy, Make make) {
-  using Key = typename Set::key_type;
-  auto *probes = new std::vector<Key>();
-  auto *built = new Set();
-  for (size_t i = 0; i < stored.size(); i += 20) {
-    built->insert(make(&stored[i]));
-    probes->push_back(make(&copy[i]));
-  }
-  Rng rng{0x5f1e};
-  for (size_t i = probes->size(); i > 1; --i)
-    std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
+  const SetCase<Set> *c = make_set_case<Set>(stored, copy, make);
   for (const std::string &label : labels) {
     batch(
-        label + "/" + to_string(probes->size()),
-        [&] { return set_probe(*built, *probes); },
-        [&](size_t found) { return found == probes->size(); }, 1);
+        label + "/" + to_string(c->probes.size()),
+        [&] { return set_probe(c->built, c->probes); },
+        [&](size_t found) { return found == c->probes.size(); }, 1);
   }
 }
 
