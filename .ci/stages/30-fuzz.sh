@@ -28,7 +28,8 @@ run_preset fuzz
 b=$(preset_dir fuzz)
 
 # Preset fuzz-cov: the replays built for source-based coverage.
-build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay
+build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay \
+  dercmp_hash_fuzz_replay
 c=$(preset_dir fuzz-cov)
 for t in "${targets[@]}"; do
   read -r name corpus source <<<"$t"
