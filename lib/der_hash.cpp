@@ -169,7 +169,15 @@ DERCMP_APART uint64_t first_hash(const Rec *v) {
 template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
 DERCMP_APART uint64_t with_key(const Rec *v, const uint64_t *key) {
   const sip s = dercmp_sip_start(key);
-  return Fn(&s, v);
+  const uint64_t h = Fn(&s, v);
+  // `s` is used after the call, so that the call cannot become a jump that
+  // frees this frame first. GCC 12 for aarch64 made it one: it had turned
+  // the pointer parameter of the function it calls into a copy of the
+  // state passed by reference, a copy in this frame.
+#if defined(__GNUC__)
+  __asm__ volatile("" : : "r"(&s) : "memory");
+#endif
+  return h;
 }
 
 template <class Rec, uint64_t (*Fn)(const sip *, const Rec *)>
@@ -201,12 +209,19 @@ inline uint64_t bits(const sip *s, const zelk_bit_string *v) {
   return siphash13<2>(s, v->data, whole, last | k << 8);
 }
 
-// The magnitude, then the sign flag: one byte for 0 and 1, the flags that
-// decoders give; any other value as its four bytes and a 2.
-inline uint64_t integer(const sip *s, const zelk_integer *v) {
-  uint32_t flag = static_cast<uint32_t>(v->negative);
-  if (flag <= 1) return siphash13<1>(s, v->data, v->length, flag);
+// An integer whose sign flag is neither 0 nor 1: the flag's four bytes and
+// a 2 follow the magnitude. Apart: no decoder gives such a flag.
+DERCMP_APART uint64_t odd_flag_integer(const sip *s, const zelk_integer *v) {
+  const uint32_t flag = static_cast<uint32_t>(v->negative);
   return siphash13<5>(s, v->data, v->length, flag | uint64_t{2} << 32);
+}
+
+// The magnitude, then the sign flag: one byte for 0 and 1, the flags that
+// decoders give; any other value as above.
+inline uint64_t integer(const sip *s, const zelk_integer *v) {
+  const uint32_t flag = static_cast<uint32_t>(v->negative);
+  if (flag > 1) return odd_flag_integer(s, v);
+  return siphash13<1>(s, v->data, v->length, flag);
 }
 
 }  // namespace

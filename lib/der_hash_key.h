@@ -9,6 +9,15 @@
 
 #include <atomic>
 
+// Declared hidden, as the build makes every definition but the public
+// functions, so that a shared library reaches them directly rather than
+// through its global offset table.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define DERCMP_HIDDEN __attribute__((visibility("hidden")))
+#else
+#define DERCMP_HIDDEN
+#endif
+
 // SipHash's state, its round and the compression of one block.
 struct dercmp_sip {
   uint64_t v0, v1, v2, v3;
@@ -45,12 +54,12 @@ inline dercmp_sip dercmp_sip_start(const uint64_t *key) {
 
 // The state that the process key starts from, to be read only once
 // dercmp_hash_key_state is 2 (0: no key yet; 1: a thread is drawing it).
-extern dercmp_sip dercmp_hash_start;
-extern std::atomic<int> dercmp_hash_key_state;
+extern DERCMP_HIDDEN dercmp_sip dercmp_hash_start;
+extern DERCMP_HIDDEN std::atomic<int> dercmp_hash_key_state;
 
 // dercmp_hash_key_wait returns once the process key's state is there to
 // read: the first caller in a process draws the key from the system, any
 // other caller meanwhile waits for it.
-void dercmp_hash_key_wait();
+DERCMP_HIDDEN void dercmp_hash_key_wait();
 
 #endif  // DER_HASH_KEY_H
