@@ -171,9 +171,8 @@ DERCMP_APART uint64_t with_key(const Rec *v, const uint64_t *key) {
   const sip s = dercmp_sip_start(key);
   const uint64_t h = Fn(&s, v);
   // `s` is used after the call, so that the call cannot become a jump that
-  // frees this frame first. GCC 12 for aarch64 made it one: it had turned
-  // the pointer parameter of the function it calls into a copy of the
-  // state passed by reference, a copy in this frame.
+  // frees this frame first: GCC 12 for aarch64 made it one, and the
+  // function it jumped to read the state from the freed frame.
 #if defined(__GNUC__)
   __asm__ volatile("" : : "r"(&s) : "memory");
 #endif
