@@ -195,8 +195,8 @@ inline uint64_t hash_of(const zelk_integer &v, const uint64_t *key) {
 // adversary picks stays fast. The hashes differ from run to run: never
 // store them or let an output depend on their order. The key is the
 // shared library's, one for the process; each copy of the static library
-// has its own. The price, by callgrind: 128 instructions for a 20-byte
-// string and 139 for a 20-byte serial number, against 88 for
+// has its own. The price, by callgrind: 129 instructions for a 20-byte
+// string and 138 for a 20-byte serial number, against 88 for
 // std::hash<std::string_view> on the same bytes, and 1.7 times as many on
 // long values.
 //
