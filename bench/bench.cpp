@@ -26,6 +26,7 @@
 
 #include "der_codec.h"
 #include "der_value.hpp"
+#include "flood_keys.h"
 
 // X(name, record, ours, kind of data, OpenSSL type); the floor of zelk_R is
 // floor_R_cmp, in floor.cpp, a library of its own built like dercmp.
@@ -56,6 +57,13 @@ MEASURED size_t hash_ours(const Rec &v) {
 }
 MEASURED size_t hash_std(std::string_view v) {
   return std::hash<std::string_view>()(v);
+}
+// One probe of each key into `set`: the number found.
+template <class Set, class Keys>
+MEASURED size_t set_probe(const Set &set, const Keys &keys) {
+  size_t found = 0;
+  for (const auto &k : keys) found += set.count(k);
+  return found;
 }
 
 namespace {
@@ -371,23 +379,35 @@ void pem(size_t bytes) {
       1);
 }
 
-// A hash set of 20-byte serial numbers, keyed by `make` from `stored`:
-// build inserts every key into an empty set (its teardown not timed), probe
-// looks up every key, made from `copy` and shuffled, in a set built once.
+// A hash set of 20-byte serial numbers, keyed by `make` from `stored`: the
+// keys, the probes (each key made again from `copy`, shuffled) and the set
+// of the keys.
+template <class Set>
+struct SetCase {
+  std::vector<typename Set::key_type> keys, probes;
+  Set built;
+};
+template <class Set, class Make>
+const SetCase<Set> *make_set_case(Bytes &stored, Bytes &copy, Make make) {
+  auto *c = new SetCase<Set>;
+  for (size_t i = 0; i < stored.size(); i += 20) {
+    c->keys.push_back(make(&stored[i]));
+    c->probes.push_back(make(&copy[i]));
+  }
+  Rng rng{0x5f1e};
+  for (size_t i = c->probes.size(); i > 1; --i)
+    std::swap(c->probes[i - 1], c->probes[rng.below(static_cast<uint32_t>(i))]);
+  c->built.insert(c->keys.begin(), c->keys.end());
+  if (c->built.size() != c->keys.size()) abort();  // the values are distinct
+  return c;
+}
+
+// Timed: build inserts every key into an empty set (its teardown not
+// timed), probe looks up every probe in the set built once.
 template <class Set, class Make>
 void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
                   bool full) {
-  using Key = typename Set::key_type;
-  auto *keys = new std::vector<Key>(), *probes = new std::vector<Key>();
-  for (size_t i = 0; i < stored.size(); i += 20) {
-    keys->push_back(make(&stored[i]));
-    probes->push_back(make(&copy[i]));
-  }
-  Rng rng{0x5f1e};
-  for (size_t i = probes->size(); i > 1; --i)
-    std::swap((*probes)[i - 1], (*probes)[rng.below(static_cast<uint32_t>(i))]);
-  const auto *built = new Set(keys->begin(), keys->end());
-  if (built->size() != keys->size()) abort();  // the values are distinct
+  const SetCase<Set> *c = make_set_case<Set>(stored, copy, make);
   auto reg = [&](const char *pass, auto fn) {
     auto *b = benchmark::RegisterBenchmark(
         ("set/" + std::string(pass) + "/" + impl).c_str(), fn);
@@ -397,7 +417,7 @@ void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
   reg("build", [=](benchmark::State &st) {
     for (auto _ : st) {
       Set set;
-      for (const Key &k : *keys) set.insert(k);
+      for (const auto &k : c->keys) set.insert(k);
       st.PauseTiming();
       Set().swap(set);
       st.ResumeTiming();
@@ -405,11 +425,57 @@ void register_set(const char *impl, Bytes &stored, Bytes &copy, Make make,
   });
   reg("probe", [=](benchmark::State &st) {
     for (auto _ : st) {
-      size_t found = 0;
-      for (const Key &k : *probes) found += built->count(k);
-      if (found != probes->size()) abort();
+      if (set_probe(c->built, c->probes) != c->probes.size()) abort();
     }
   });
+}
+
+// Counted: a pass over every probe, dumped under each of `labels` as
+// set/<variant>/<impl>/<keys>/<passes>.
+template <class Set, class Make>
+void count_probes(const std::vector<std::string> &labels, Bytes &stored,
+                  Bytes &copy, Make make) {
+  const SetCase<Set> *c = make_set_case<Set>(stored, copy, make);
+  for (const std::string &label : labels) {
+    batch(
+        label + "/" + to_string(c->probes.size()),
+        [&] { return set_probe(c->built, c->probes); },
+        [&](size_t found) { return found == c->probes.size(); }, 1);
+  }
+}
+
+// Inserting `keys` 16-byte serial numbers into an empty set, timed: the
+// crafted ones of flood_keys.h, which collide under libstdc++'s std::hash,
+// or as many random ones (flood/insert/<impl>/crafted|random).
+template <class Set, class Make>
+void register_flood(const char *impl, Make make, size_t keys) {
+  auto *crafted = new std::vector<dercmp_test::Serial16>(
+      dercmp_test::MurmurCollidingSerials(keys));
+  auto *random = new std::vector<dercmp_test::Serial16>(keys);
+  Bytes bytes = random_bytes({}, 16 * keys, 0xf100d, 0);
+  for (size_t i = 0; i < keys; ++i) {
+    std::copy_n(&bytes[16 * i], 16, (*random)[i].begin());
+    (*random)[i][0] |= 1;
+  }
+  for (auto *serials : {crafted, random}) {
+    auto *made = new std::vector<typename Set::key_type>();
+    for (auto &s : *serials) made->push_back(make(s.data()));
+    auto *b = benchmark::RegisterBenchmark(
+        ("flood/insert/" + std::string(impl) + "/" +
+         (serials == crafted ? "crafted" : "random"))
+            .c_str(),
+        [made](benchmark::State &st) {
+          for (auto _ : st) {
+            typename Set::key_type const *p = made->data();
+            Set set(p, p + made->size());
+            if (set.size() != made->size()) abort();
+            st.PauseTiming();
+            Set().swap(set);
+            st.ResumeTiming();
+          }
+        });
+    b->Unit(benchmark::kMillisecond);
+  }
 }
 
 }  // namespace
@@ -419,28 +485,39 @@ int main(int argc, char **argv) {
 #define COMPARATOR(name, rec, ours, kind, peer_type) \
   comparator<zelk_##rec, ours, floor_##rec##_cmp>(name, kind, peer_type, instr);
   BENCH_COMPARATORS(COMPARATOR)
+  // Distinct positive serial numbers with no leading zero byte, as
+  // zelk_integer records over one array, as dercmp::integer owning values
+  // and as std::string (the two last with their bytes on the heap).
+  const char *env = getenv("DERCMP_BENCH_COUNT");  // small for a smoke run
+  size_t count = env ? strtoul(env, nullptr, 10) : 1000000;
+  Bytes &stored = *new Bytes(random_bytes({}, 20 * count, 0x4a5b, 0));
+  for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
+  Bytes &copy = *new Bytes(stored);
+  using dercmp::equal_to, dercmp::hash;
+  using RecordSet = std::unordered_set<zelk_integer, hash, equal_to>;
+  using OwnedSet = std::unordered_set<dercmp::integer, hash, equal_to>;
+  using StringSet = std::unordered_set<std::string>;
+  auto rec = [](uint8_t *p) { return zelk_integer{20, p, 0}; };
+  auto owned = [](uint8_t *p) { return *dercmp::integer::from(p, 20); };
+  auto as_string = [](uint8_t *p) {
+    return std::string(reinterpret_cast<char *>(p), 20);
+  };
   if (!instr) {
-    // Distinct positive serial numbers with no leading zero byte, as
-    // zelk_integer records over one array, as dercmp::integer owning values
-    // and as std::string (the two last with their bytes on the heap).
-    const char *env = getenv("DERCMP_BENCH_COUNT");  // small for a smoke run
-    size_t count = env ? strtoul(env, nullptr, 10) : 1000000;
-    Bytes &stored = *new Bytes(random_bytes({}, 20 * count, 0x4a5b, 0));
-    for (size_t i = 0; i < stored.size(); i += 20) stored[i] |= 1;
-    Bytes &copy = *new Bytes(stored);
     bool full = count >= 100000;
-    using dercmp::equal_to, dercmp::hash;
-    auto rec = [](uint8_t *p) { return zelk_integer{20, p, 0}; };
-    auto owned = [](uint8_t *p) { return *dercmp::integer::from(p, 20); };
-    auto str = [](uint8_t *p) {
-      return std::string(reinterpret_cast<char *>(p), 20);
-    };
-    register_set<std::unordered_set<zelk_integer, hash, equal_to>>(
-        "ours", stored, copy, rec, full);
-    register_set<std::unordered_set<dercmp::integer, hash, equal_to>>(
-        "owned", stored, copy, owned, full);
-    register_set<std::unordered_set<std::string>>("string", stored, copy, str,
-                                                  full);
+    register_set<RecordSet>("ours", stored, copy, rec, full);
+    register_set<OwnedSet>("owned", stored, copy, owned, full);
+    register_set<StringSet>("string", stored, copy, as_string, full);
+    // The flooding attack on 100,000 keys (fewer in a smoke run).
+    size_t flood = std::min<size_t>(count, 100000);
+    register_flood<RecordSet>(
+        "ours",
+        [](const uint8_t *p) {
+          return zelk_integer{16, const_cast<uint8_t *>(p), 0};
+        },
+        flood);
+    register_flood<OwnedSet>(
+        "owned", [](const uint8_t *p) { return *dercmp::integer::from(p, 16); },
+        flood);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -480,5 +557,9 @@ int main(int argc, char **argv) {
   linear<zelk_bmp_string, der_zelk_bmp_string_decode,
          der_zelk_bmp_string_encode>("bmp", text<uint16_t>(1 << 19, 0xb3b));
   pem(3 << 18);
+  count_probes<RecordSet>({"set/integer/ours"}, stored, copy, rec);
+  count_probes<OwnedSet>({"set/integer.owned/ours"}, stored, copy, owned);
+  count_probes<StringSet>({"set/integer/string", "set/integer.owned/string"},
+                          stored, copy, as_string);
   return 0;
 }

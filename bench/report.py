@@ -40,12 +40,15 @@ class Rule:
 RULES = {
     "cmp": Rule("floor", "floor", lambda b, n: b + 1, lambda o, b: o - b, "ours - floor", "%+d",
                 "instructions per comparator call at most the floor's + 1", 210, "target"),
-    "hash": Rule("std", "std::hash", lambda b, n: 1.10 * b + 8, lambda o, b: o - b, "ours - std",
-                 "%+d", "instructions per `dercmp::hash` call at most 1.10 x `std::hash` + 8",
-                 24, "ceiling"),
+    "hash": Rule("std", "std::hash", lambda b, n: (1.6 if n <= 20 else 3) * b, lambda o, b: o / b,
+                 "ours / std", "%.2f", "instructions per `dercmp::hash` call at most 1.6 x "
+                 "`std::hash` at 20 B, 3 x from 1 KiB", 24, "ceiling"),
     "decode": Rule("peer", "OpenSSL", lambda b, n: b / 5, lambda o, b: o / b, "ours / OpenSSL",
                    "%.3f", "instructions to decode an element at most 1/5 of OpenSSL's "
                    "`d2i_ASN1_*`", 8, "ceiling"),
+    "set": Rule("string", "std::string set", lambda b, n: 1.40 * b, lambda o, b: o / b,
+                "ours / std::string", "%.3f", "instructions to probe the hash set of serial "
+                "numbers at most 1.40 x the `std::string` set's", 2, "ceiling"),
     "linear": Rule(None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
                    "instructions per byte to decode and to encode 1 MiB of content at most 8",
                    4, "target"),
@@ -137,7 +140,7 @@ def instructions(results):
         check(len(rows) == rule.workloads,
               "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule.workloads))
     order = lambda k: (list(RULES).index(k[0]),) + tuple(
-        (TYPES + SHAPES + ["decode", "encode"]).index(p) for p in k[1].split("."))
+        (TYPES + SHAPES + ["decode", "encode", "owned"]).index(p) for p in k[1].split("."))
     return {k: sorted(out[k]) for k in sorted(out, key=order)}
 
 
@@ -172,6 +175,7 @@ def timings(results):
     want = ["%s/%s/%s" % (t, s, i) for t in TYPES for s in SHAPES for i in IMPLS
             if (s, i) != ("countdiff", "memcmp")]
     want += ["set/%s/%s" % (p, i) for p in ["build", "probe"] for i in ["ours", "owned", "string"]]
+    want += ["flood/insert/%s/%s" % (i, k) for i in ["ours", "owned"] for k in ["crafted", "random"]]
     for w in want:
         check(w in series or w in ns, "benchmark missing: " + w)
     return ns, series, sorted(cvs)
@@ -218,7 +222,13 @@ def markdown(results, build, instr, ns, series, cvs):
     keys = {"ours": "zelk_integer", "owned": "dercmp::integer"}
     sets = [("%s %s" % (keys[k], p), ns["set/%s/%s" % (p, k)] / 1e6, ns["set/%s/string" % p] / 1e6)
             for k in keys for p in ["build", "probe"]]
+    floods = [(keys[k], ns["flood/insert/%s/crafted" % k] / ns["flood/insert/%s/random" % k])
+              for k in keys]
     targets += [
+        ("inserting serial numbers crafted to collide under `std::hash` at most 3 x the "
+         "time of random ones", "reported", "%s: %s" % (
+             verdict(all(x <= 3 for _, x in floods)),
+             ", ".join("%s %.2f" % f for f in floods))),
         ("time per comparator call at most OpenSSL's at equal counts", "reported",
          stand([x <= 1 for x, _ in at_equal]) + ("; slowest " + ", ".join(
              "%s %.2f" % (n, x) for x, n in slower[:3]) if slower else "")),
@@ -255,6 +265,8 @@ def markdown(results, build, instr, ns, series, cvs):
                             100 * cvs[-1]), ""]
     for p, o, s in sets:
         print("hash set, %s: ours / std::string %.3f (timed, not judged)" % (p, o / s))
+    for k, x in floods:
+        print("flooding, %s: crafted / random serials %.2f (timed, not judged)" % (k, x))
     return "\n".join(w)
 
 

@@ -46,8 +46,17 @@ echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
   "before and $(cut -d' ' -f1-3 /proc/loadavg) after." >"$out/run.txt"
 
 echo "== instruction counts (callgrind)"
-valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
+# Collected inside each exported function but the hashes, named one by one:
+# the hashes count from their callers in (a nested match would turn the
+# count off inside them), and callgrind keeps one pattern per prefix, so
+# 'der_*_cmp' and 'der_*_decode' would not both hold.
+toggles=()
+while read -r name; do
+  case $name in '#'* | *_hash) ;; *) toggles+=(--toggle-collect="$name") ;; esac
+done <"$root/abi/exports.txt"
+valgrind --tool=callgrind "${toggles[@]}" --toggle-collect='floor_*' \
   --toggle-collect='d2i_*' --toggle-collect='*hash_std*' --toggle-collect='*hash_ours*' \
+  --toggle-collect='*set_probe*' \
   --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_bench" --instr \
   >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
 

@@ -3,11 +3,13 @@
  *
  * Eight functions test two values of one ASN.1 type for equality and put
  * them in order: OBJECT IDENTIFIER, OCTET STRING, PrintableString, IA5String,
- * BIT STRING, INTEGER, BMPString and UniversalString. This header is plain C
- * (C89 to C2x) and valid C++, and may be included inside `extern "C"`. The
- * C++ helpers are in der_cmp.hpp.
+ * BIT STRING, INTEGER, BMPString and UniversalString; six more, at the end,
+ * hash them under a key, consistently with that equality. This header is
+ * plain C (C89 to C2x) and valid C++, and may be included inside
+ * `extern "C"`. The C++ helpers are in der_cmp.hpp.
  *
- * Conventions shared by every function below:
+ * Conventions shared by every comparator below (and by the hashes where
+ * they read a value):
  *
  * - Each takes two read-only pointers to records of one type, the left value
  *   first, and returns an int: negative when the left value orders before the
@@ -40,8 +42,9 @@
  *   with it. Equality never depends on the host.
  * - The caller owns the records and their arrays, and keeps both alive and
  *   unchanged during a call. Nothing is written, retained, allocated or
- *   freed. No function keeps state: any number of threads may compare the
- *   same records at once while no thread modifies them.
+ *   freed. No function keeps state, but for the hashes' process key (see
+ *   der_zelk_octet_string_hash): any number of threads may compare and
+ *   hash the same records at once while no thread modifies them.
  */
 #ifndef DER_CMP_H
 #define DER_CMP_H
@@ -229,6 +232,52 @@ DERCMP_API int der_zelk_bit_string_cmp(const zelk_bit_string *a,
  * before -300. */
 DERCMP_API int der_zelk_integer_cmp(const zelk_integer *a,
                                     const zelk_integer *b);
+
+/* The hashes. der_zelk_T_hash(v, key) is SipHash-1-3, a pseudorandom
+ * function, under the 128-bit `key` of the value `v`: equal values (by
+ * der_zelk_T_cmp) hash equally, and without the key nobody can choose
+ * values that collide more often than chance, so a hash table of values
+ * that an adversary picks keeps its speed. `key` is two words, k0 then k1
+ * (k0 holds the first eight bytes of a SipHash key, read little-endian);
+ * when `key` is NULL the process key is used: sixteen bytes drawn from the
+ * system's random source (getrandom, arc4random_buf or BCryptGenRandom) at
+ * the first such call, once per process and without a lock, then only
+ * read. Hashes under it therefore differ from run to run; where the system
+ * cannot give the bytes, the program aborts. The process key belongs to
+ * the library: a program that links the static library into two shared
+ * objects has two process keys, one in each. Wide elements are hashed as
+ * their bytes in memory, as the comparators compare them, so the hash of
+ * an OID or a BMP or universal string differs between hosts of opposite
+ * byte order; that of any other value does not.
+ *
+ * der_zelk_octet_string_hash hashes the `length` bytes, as SipHash of that
+ * message; it serves PrintableStrings and IA5Strings too. */
+DERCMP_API uint64_t der_zelk_octet_string_hash(const zelk_octet_string *v,
+                                               const uint64_t *key);
+
+/* der_zelk_oid_hash hashes the `length` * 4 bytes of the arcs. */
+DERCMP_API uint64_t der_zelk_oid_hash(const zelk_oid *v, const uint64_t *key);
+
+/* der_zelk_bmp_string_hash hashes the `length` * 2 bytes of the units. */
+DERCMP_API uint64_t der_zelk_bmp_string_hash(const zelk_bmp_string *v,
+                                             const uint64_t *key);
+
+/* der_zelk_universal_string_hash hashes the `length` * 4 bytes of the
+ * characters. */
+DERCMP_API uint64_t der_zelk_universal_string_hash(
+    const zelk_universal_string *v, const uint64_t *key);
+
+/* der_zelk_bit_string_hash hashes the `length` / 8 whole bytes, then, when
+ * `length` % 8 is k > 0, the final byte with its unused bits cleared, then
+ * k as a byte: the final byte's unused bits never take part. */
+DERCMP_API uint64_t der_zelk_bit_string_hash(const zelk_bit_string *v,
+                                             const uint64_t *key);
+
+/* der_zelk_integer_hash hashes the `length` bytes of the magnitude, then
+ * the sign flag: one byte when `negative` is 0 or 1, else its four bytes,
+ * low first, and a byte 2. So +0 and -0 hash apart. */
+DERCMP_API uint64_t der_zelk_integer_hash(const zelk_integer *v,
+                                          const uint64_t *key);
 
 #ifdef __cplusplus
 } /* extern "C" */

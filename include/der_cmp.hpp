@@ -10,8 +10,9 @@
 // - dercmp::less, dercmp::equal_to (C++11): function objects for std::sort,
 //   std::set, std::map and the unordered containers. They accept two values
 //   of one record type and nothing else.
-// - dercmp::hash (C++17): a hash consistent with the comparators' equality,
-//   for the unordered containers.
+// - dercmp::hash, dercmp::keyed_hash (C++17): hashes consistent with the
+//   comparators' equality, for the unordered containers: keyed, under the
+//   process's key or the caller's, so that chosen values do not collide.
 // - dercmp::compare(a, b) (C++20, where DERCMP_HAS_THREE_WAY is defined): a
 //   function object giving the comparator's sign as a std::strong_ordering.
 // - Composite keys: each of them takes a std::pair or std::tuple of values
@@ -269,60 +270,42 @@ inline constexpr detail::compare_fn compare{};
 #ifdef DERCMP_HAS_HASH
 namespace detail {
 
-// The standard library's hash of `n` bytes at `data`; `data` is not read
-// when `n` is 0.
-inline std::size_t bytes_hash(const void *data, std::size_t n) noexcept {
-  return std::hash<std::string_view>()(
-      n == 0 ? std::string_view()
-             : std::string_view(static_cast<const char *>(data), n));
+// hash_of(v, key): der_zelk_T_hash of a record; a null key is the
+// process's.
+inline uint64_t hash_of(const zelk_octet_string &v, const uint64_t *key) {
+  return ::der_zelk_octet_string_hash(&v, key);
 }
-
-// Folds a small value into a hash: an odd multiplier maps distinct values
-// to distinct words, so distinct values change the hash differently.
-inline std::size_t fold(std::size_t h, uint32_t v) noexcept {
-  return h ^ (static_cast<std::size_t>(v) + 1) *
-                 static_cast<std::size_t>(0x9e3779b97f4a7c15ULL);
+inline uint64_t hash_of(const zelk_oid &v, const uint64_t *key) {
+  return ::der_zelk_oid_hash(&v, key);
 }
-
-// hash_of(v): the hash of a record, as dercmp::hash describes it.
-inline std::size_t hash_of(const zelk_octet_string &v) noexcept {
-  return bytes_hash(v.data, v.length);
+inline uint64_t hash_of(const zelk_bmp_string &v, const uint64_t *key) {
+  return ::der_zelk_bmp_string_hash(&v, key);
 }
-inline std::size_t hash_of(const zelk_oid &v) noexcept {
-  return bytes_hash(v.data, std::size_t{v.length} * 4);
+inline uint64_t hash_of(const zelk_universal_string &v, const uint64_t *key) {
+  return ::der_zelk_universal_string_hash(&v, key);
 }
-inline std::size_t hash_of(const zelk_bmp_string &v) noexcept {
-  return bytes_hash(v.data, std::size_t{v.length} * 2);
+inline uint64_t hash_of(const zelk_bit_string &v, const uint64_t *key) {
+  return ::der_zelk_bit_string_hash(&v, key);
 }
-inline std::size_t hash_of(const zelk_universal_string &v) noexcept {
-  return bytes_hash(v.data, std::size_t{v.length} * 4);
-}
-// The whole bytes, then the used top bits of a final partial byte with
-// their count; that byte is read only when there is one.
-inline std::size_t hash_of(const zelk_bit_string &v) noexcept {
-  std::size_t whole = v.length >> 3;
-  unsigned k = v.length & 7;
-  if (k == 0) return bytes_hash(v.data, whole);
-  // A partial final byte means `data` is not null, so the whole bytes go
-  // to std::hash as they are; the final byte is read before the call, so
-  // that only its used bits and their count live across it.
-  uint32_t last = static_cast<uint32_t>(v.data[whole] >> (8 - k)) << 3 | k;
-  return fold(std::hash<std::string_view>()(std::string_view(
-                  reinterpret_cast<const char *>(v.data), whole)),
-              last);
-}
-// The sign flag takes part, as it does in the comparison: +0 and -0 are
-// two values.
-inline std::size_t hash_of(const zelk_integer &v) noexcept {
-  return fold(bytes_hash(v.data, v.length), static_cast<uint32_t>(v.negative));
+inline uint64_t hash_of(const zelk_integer &v, const uint64_t *key) {
+  return ::der_zelk_integer_hash(&v, key);
 }
 
 }  // namespace detail
 
-// hash()(v): the standard library's byte hash, `std::hash<std::string_view>`,
-// over the bytes that the comparator looks at. Equal values hash alike,
-// records and owning values too: a bit string's unused bits do not take
-// part, an integer's sign flag does, an empty value's `data` is not read.
+// hash()(v): SipHash-1-3 of the value under the process's key, drawn from
+// the system at the first hash (der_cmp.h, der_zelk_octet_string_hash):
+// equal values hash alike within a process, records and owning values too
+// (a bit string's unused bits do not take part, an integer's sign flag
+// does, an empty value's `data` is not read), and whoever chooses the
+// values cannot make them collide, so a hash table of keys that an
+// adversary picks stays fast. The hashes differ from run to run: never
+// store them or let an output depend on their order. The key is the
+// shared library's, one for the process; each copy of the static library
+// has its own. The price, by callgrind: 129 instructions for a 20-byte
+// string and 138 for a 20-byte serial number, against 88 for
+// std::hash<std::string_view> on the same bytes, and 1.7 times as many on
+// long values.
 //
 // It never throws, yet its operator() is deliberately not noexcept:
 // libstdc++ stores each element's hash code in its node only when the hash
@@ -330,16 +313,14 @@ inline std::size_t hash_of(const zelk_integer &v) noexcept {
 // every probe and every rehash computes again the hash of each key it
 // walks past, a whole byte string each time. With them a probe compares
 // codes first and reads a key only when they match.
-//
-// Like std::hash, it is not keyed: whoever chooses the values can make them
-// collide and turn a hash table's lookups linear. For keys an adversary may
-// choose, use the ordered containers with dercmp::less instead.
 struct hash {
   using is_transparent = void;
   template <class T>
   auto operator()(const T &v) const
-      -> decltype(detail::hash_of(detail::record_of(v))) {
-    return detail::hash_of(detail::record_of(v));
+      -> decltype(static_cast<std::size_t>(detail::hash_of(detail::record_of(v),
+                                                           nullptr))) {
+    return static_cast<std::size_t>(
+        detail::hash_of(detail::record_of(v), nullptr));
   }
   // A std::pair or std::tuple of values: its members' hashes, combined.
   template <class T>
@@ -349,6 +330,22 @@ struct hash {
                                                                     0))>::type {
     return detail::members<0, detail::composite<T>::size>::hash(*this, v, 0);
   }
+};
+
+// keyed_hash{k0, k1}(v): the same function under the caller's key, for
+// hashes that must be the same in every run (tests, files) or a key per
+// container. Transparent and not noexcept, as hash is. There is no default
+// key: a fixed key known to an adversary brings the collisions back.
+struct keyed_hash {
+  using is_transparent = void;
+  constexpr keyed_hash(uint64_t k0, uint64_t k1) noexcept : key{k0, k1} {}
+  template <class T>
+  auto operator()(const T &v) const
+      -> decltype(static_cast<std::size_t>(detail::hash_of(detail::record_of(v),
+                                                           nullptr))) {
+    return static_cast<std::size_t>(detail::hash_of(detail::record_of(v), key));
+  }
+  uint64_t key[2];
 };
 #endif
 

@@ -4,8 +4,8 @@
  * that own their arrays (malloc'd, filled through the record, freed). Needs
  * nothing but <der_cmp.h> and the C library, and has no cast anywhere: a
  * record's data must take a malloc'd pointer and a comparator's parameter a
- * qsort element as they are. Exits with status 1 after printing the first
- * failed check, 0 when every check passed. */
+ * qsort element as they are. Also the hashes. Exits with status 1 after
+ * printing the first failed check, 0 when every check passed. */
 #include <der_cmp.h>
 #include <limits.h>
 #include <stdio.h>
@@ -216,9 +216,53 @@ static void check_owned_records(void) {
   free(n2.data);
 }
 
-int main(void) {
+/* The hashes, under a key of the caller's and under the process key: equal
+ * values hash alike, values that differ in sign or a used bit do not. */
+static void check_hashes(void) {
+  static const uint64_t key[2] = {1, 2};
+  uint8_t five[1] = {0x05}, bits_a[1] = {0xA0}, bits_b[1] = {0xBF};
+  uint32_t arcs[3] = {1, 2, 840}, arcs_copy[3] = {1, 2, 840};
+  zelk_integer plus = {1, NULL, 0}, minus = {1, NULL, 1};
+  zelk_bit_string a = {3, NULL}, b = {3, NULL};
+  zelk_oid o1 = {3, NULL}, o2 = {3, NULL};
+  plus.data = five;
+  minus.data = five;
+  a.data = bits_a;
+  b.data = bits_b;
+  o1.data = arcs;
+  o2.data = arcs_copy;
+  check(der_zelk_integer_hash(&plus, key) != der_zelk_integer_hash(&minus, key),
+        "hash: +5 and -5 hash apart", 0);
+  check(der_zelk_bit_string_hash(&a, key) == der_zelk_bit_string_hash(&b, key),
+        "hash: unused bits do not count", 0);
+  check(
+      der_zelk_bit_string_hash(&a, NULL) == der_zelk_bit_string_hash(&b, NULL),
+      "hash: unused bits do not count under the process key", 0);
+  check(der_zelk_oid_hash(&o1, NULL) == der_zelk_oid_hash(&o2, NULL),
+        "hash: equal OIDs hash alike under the process key", 0);
+  check(der_zelk_oid_hash(&o1, NULL) != der_zelk_oid_hash(&o1, key),
+        "hash: the process key is not the caller's", 0);
+}
+
+/* With the argument "print-hash", prints the process-key hash of one fixed
+ * value in hex and exits: run twice, the two must differ. */
+int main(int argc, char **argv) {
+  if (argc == 2 && strcmp(argv[1], "print-hash") == 0) {
+    uint8_t bytes[3] = {'d', 'e', 'r'};
+    zelk_octet_string v = {3, NULL};
+    char text[17];
+    uint64_t h;
+    int i;
+    v.data = bytes;
+    h = der_zelk_octet_string_hash(&v, NULL);
+    for (i = 15; i >= 0; --i, h >>= 4) text[i] = "0123456789abcdef"[h & 15];
+    text[16] = '\0';
+    puts(text);
+    return 0;
+  }
   check_records();
   check_owned_records();
+  check_hashes();
   if (failures != 0) {
     printf("%d checks failed\n", failures);
     return 1;

@@ -43,6 +43,21 @@ int (*const bit_string_cmp)(const zelk_bit_string *,
 int (*const integer_cmp)(const zelk_integer *,
                          const zelk_integer *) = der_zelk_integer_cmp;
 
+/* The hashes. */
+uint64_t (*const octet_string_hash)(
+    const zelk_octet_string *, const uint64_t *) = der_zelk_octet_string_hash;
+uint64_t (*const oid_hash)(const zelk_oid *,
+                           const uint64_t *) = der_zelk_oid_hash;
+uint64_t (*const bmp_string_hash)(const zelk_bmp_string *,
+                                  const uint64_t *) = der_zelk_bmp_string_hash;
+uint64_t (*const universal_string_hash)(const zelk_universal_string *,
+                                        const uint64_t *) =
+    der_zelk_universal_string_hash;
+uint64_t (*const bit_string_hash)(const zelk_bit_string *,
+                                  const uint64_t *) = der_zelk_bit_string_hash;
+uint64_t (*const integer_hash)(const zelk_integer *,
+                               const uint64_t *) = der_zelk_integer_hash;
+
 /* The decoders. */
 ptrdiff_t (*const octet_string_decode)(
     zelk_octet_string *, uint8_t *, size_t, const uint8_t *, size_t,

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Several threads compare the same shared records at once, with every
 // comparator, and each result must match the one computed beforehand on a
-// single thread. Under ThreadSanitizer this also shows that a comparison
-// writes nothing that another one reads.
+// single thread; several threads make the first hashes of a process. Under
+// ThreadSanitizer this also shows that a comparison writes nothing that
+// another one reads.
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,34 @@ TEST(DerCmpThreads, SharedRecordsGiveSingleThreadedResults) {
   }
   // Nothing was written to the arrays.
   EXPECT_EQ(records.storage, before);
+}
+
+// The first hashes under the process key, from many threads at once in a
+// process that has hashed nothing yet (ctest runs each test in a process of
+// its own): one thread draws the key, and every thread, however it came,
+// gets the hash that the same value has ever after. Under ThreadSanitizer
+// a thread that read the key before it was whole would show.
+TEST(DerCmpThreads, FirstHashesAgree) {
+  const SharedRecords records = MakeRecords();
+  const zelk_integer &v = records.integers.back();
+  const unsigned kThreads =
+      std::max(4u, std::min(16u, std::thread::hardware_concurrency()));
+  std::atomic<unsigned> waiting{kThreads};
+  std::vector<uint64_t> first(kThreads);
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() != 0) std::this_thread::yield();
+      first[t] = der_zelk_integer_hash(&v, nullptr);
+    });
+  }
+  for (auto &th : threads) th.join();
+  const uint64_t later = der_zelk_integer_hash(&v, nullptr);
+  for (unsigned t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(first[t], later);
+  }
 }
 
 }  // namespace
