@@ -27,6 +27,11 @@ RULES = {
                "`d2i_ASN1_*`", 8),
     "linear": (None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
                "instructions per byte to decode and to encode 1 MiB of content at most 8", 4),
+    "walk": ("hand", "by hand", lambda b, n: b, lambda o, b: o / b, "cursor / by hand", "%.3f",
+             "instructions to walk a certificate to four fields through the cursor at most "
+             "the same walk by hand with `der_zelk_tlv_read`", 1),
+    "utf8": (None, "bytes", lambda b, n: 3 * n, lambda o, b: o / b, "per byte", "%.2f",
+             "instructions per byte to validate 1 MiB of mixed UTF-8 at most 3", 1),
 }
 # Targets missed, each held at the figure it stands at (a little above the
 # last measurement) so that it cannot get worse unseen: the run fails above
@@ -93,7 +98,7 @@ def instructions(results):
         rows = [r for (h, _), rs in out.items() if h == g for r in rs]
         check(len(rows) == rule[-1], "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule[-1]))
     order = lambda k: (list(RULES).index(k[0]),) + tuple(
-        (TYPES + SHAPES + ["decode", "encode"]).index(p) for p in k[1].split("."))
+        (TYPES + SHAPES + ["decode", "encode", "cert", "mixed", "validate"]).index(p) for p in k[1].split("."))
     return {k: sorted(out[k]) for k in sorted(out, key=order)}
 
 
