@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -63,6 +64,11 @@ der_zelk_cursor PastLead(const Bytes &doc) {
   return c;
 }
 
+// The first eight bytes of `b`, for traces.
+std::string Head(const Bytes &b) {
+  return Hex(Bytes(b.data(), b.data() + std::min<size_t>(b.size(), 8)));
+}
+
 bool Same(const der_zelk_cursor &a, const der_zelk_cursor &b) {
   return a.data == b.data && a.length == b.length && a.offset == b.offset;
 }
@@ -102,9 +108,7 @@ TEST(DerDoc, GetTakesTheExpectedElement) {
        DER_ZELK_TAG_OCTET_STRING, 5},
   };
   for (const auto &row : kRows) {
-    SCOPED_TRACE(Hex(
-        Bytes(row.element.begin(),
-              row.element.begin() + std::min<size_t>(row.element.size(), 8))));
+    SCOPED_TRACE(Head(row.element));
     Bytes doc = AfterLead(row.element);
     doc.insert(doc.end(), {0x05, 0x00});
     const size_t size = row.element.size();
@@ -700,8 +704,7 @@ TEST(DerDoc, WalkRejoinsEveryDocument) {
   std::mt19937 rng(18);
   for (int i = 0; i < 300; ++i) docs.push_back(RandomTree(rng, 3));
   for (const Bytes &doc : docs) {
-    SCOPED_TRACE(
-        Hex(Bytes(doc.begin(), doc.begin() + std::min<size_t>(doc.size(), 8))));
+    SCOPED_TRACE(Head(doc));
     Bytes joined;
     Rejoin(Over(doc), &joined, 0);
     EXPECT_EQ(joined, doc);
