@@ -749,26 +749,45 @@ TEST(DerDoc, CertificateWalk) {
 }
 
 #ifdef DERCMP_TEST_ICONV
-// glibc's iconv as the second decoder: whether it takes all of the `n`
-// bytes, and else where it stopped and whether the input ended inside a
-// character (EINVAL) rather than at a bad one.
+// glibc's iconv as the second decoder, to UCS-4LE: a conversion built into
+// the C library, which needs no gconv module (cross hosts have none). Its
+// UTF-8 reader refuses overlong forms, stray and missing continuation
+// bytes, and tells an input cut short (EINVAL) from a bad sequence; UCS-4
+// holds code points up to 0x7FFFFFFF, so the limit of U+10FFFF and the
+// surrogates are checked on what it gives, one character at a time.
 struct IconvResult {
   bool ok;
-  size_t stop;
-  bool incomplete;
+  size_t stop;      // where it stopped: the first byte of the bad sequence
+  bool incomplete;  // the input ended inside a character
 };
 
 IconvResult Iconv(const Bytes &in) {
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  iconv_t cd = iconv_open("UCS-4LE", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
   std::vector<char> src(in.begin(), in.end());
-  std::vector<char> dst(4 * in.size() + 8);
   char *ip = src.data();
-  char *op = dst.data();
-  size_t il = src.size(), ol = dst.size();
-  size_t r = iconv(cd, &ip, &il, &op, &ol);
-  IconvResult out = {r != static_cast<size_t>(-1), in.size() - il,
-                     r == static_cast<size_t>(-1) && errno == EINVAL};
+  size_t il = src.size();
+  IconvResult out = {true, in.size(), false};
+  while (il != 0) {
+    unsigned char ch[4];
+    char *op = reinterpret_cast<char *>(ch);
+    size_t ol = sizeof ch;
+    const size_t start = static_cast<size_t>(ip - src.data());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const int e = errno;
+    if (ol == 0) {
+      const uint32_t v = uint32_t{ch[0]} | uint32_t{ch[1]} << 8 |
+                         uint32_t{ch[2]} << 16 | uint32_t{ch[3]} << 24;
+      if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) {
+        out = {false, start, false};
+        break;
+      }
+    }
+    if (r == static_cast<size_t>(-1) && e != E2BIG) {
+      out = {false, static_cast<size_t>(ip - src.data()), e == EINVAL};
+      break;
+    }
+  }
   iconv_close(cd);
   return out;
 }
