@@ -351,69 +351,15 @@ int der_zelk_cursor_finish(const der_zelk_cursor *c, der_zelk_error *err) {
   return 0;
 }
 
-ptrdiff_t der_zelk_cursor_get_octet_string(der_zelk_cursor *c, uint32_t id,
-                                           zelk_octet_string *out, uint8_t *buf,
-                                           size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_octet_string, uint8_t,
-                   dercmp_internal::octet_string_decode>(
-      c, id, DER_ZELK_TAG_OCTET_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_printable_string(der_zelk_cursor *c, uint32_t id,
-                                               zelk_printable_string *out,
-                                               uint8_t *buf, size_t cap,
-                                               der_zelk_error *err) {
-  return get_typed<zelk_printable_string, uint8_t,
-                   dercmp_internal::printable_string_decode>(
-      c, id, DER_ZELK_TAG_PRINTABLE_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_ia5_string(der_zelk_cursor *c, uint32_t id,
-                                         zelk_ia5_string *out, uint8_t *buf,
-                                         size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_ia5_string, uint8_t,
-                   dercmp_internal::ia5_string_decode>(
-      c, id, DER_ZELK_TAG_IA5_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_oid(der_zelk_cursor *c, uint32_t id,
-                                  zelk_oid *out, uint32_t *buf, size_t cap,
-                                  der_zelk_error *err) {
-  return get_typed<zelk_oid, uint32_t, dercmp_internal::oid_decode>(
-      c, id, DER_ZELK_TAG_OID, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_bmp_string(der_zelk_cursor *c, uint32_t id,
-                                         zelk_bmp_string *out, uint16_t *buf,
-                                         size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_bmp_string, uint16_t,
-                   dercmp_internal::bmp_string_decode>(
-      c, id, DER_ZELK_TAG_BMP_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_universal_string(der_zelk_cursor *c, uint32_t id,
-                                               zelk_universal_string *out,
-                                               uint32_t *buf, size_t cap,
-                                               der_zelk_error *err) {
-  return get_typed<zelk_universal_string, uint32_t,
-                   dercmp_internal::universal_string_decode>(
-      c, id, DER_ZELK_TAG_UNIVERSAL_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_bit_string(der_zelk_cursor *c, uint32_t id,
-                                         zelk_bit_string *out, uint8_t *buf,
-                                         size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_bit_string, uint8_t,
-                   dercmp_internal::bit_string_decode>(
-      c, id, DER_ZELK_TAG_BIT_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_integer(der_zelk_cursor *c, uint32_t id,
-                                      zelk_integer *out, uint8_t *buf,
-                                      size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_integer, uint8_t, dercmp_internal::integer_decode>(
-      c, id, DER_ZELK_TAG_INTEGER, out, buf, cap, err);
-}
+#define DERCMP_TYPED(type, Rec, T, tag)                                 \
+  ptrdiff_t der_zelk_cursor_get_##type(der_zelk_cursor *c, uint32_t id, \
+                                       Rec *out, T *buf, size_t cap,    \
+                                       der_zelk_error *err) {           \
+    return get_typed<Rec, T, dercmp_internal::type##_decode>(           \
+        c, id, DER_ZELK_TAG_##tag, out, buf, cap, err);                 \
+  }
+DERCMP_DECODERS(DERCMP_TYPED)
+#undef DERCMP_TYPED
 
 ptrdiff_t der_zelk_cursor_get_utf8_string(der_zelk_cursor *c, uint32_t id,
                                           zelk_octet_string *out, uint8_t *buf,
