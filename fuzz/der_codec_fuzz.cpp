@@ -26,7 +26,7 @@
 //   der_zelk_oid_to_text makes of the record, the record encodes and
 //   decodes back to itself, and a leading zero on any arc or a final dot
 //   is refused.
-// - A code through der_zelk_error_string, with all codes from -1 to 64:
+// - A code through der_zelk_error_string, with all codes from -1 to 99:
 //   never NULL or empty, and no two rules share a text.
 // Once per process, edges that inputs would reach only by luck go through
 // the same checks: every byte and 16-bit unit at the ends of each block of
