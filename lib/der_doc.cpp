@@ -33,13 +33,8 @@ void rebase(der_zelk_error *err, size_t base) {
 
 constexpr uint32_t kTagMask = 0x1fffffff;
 
-// The byte that begins a header of identifier `id` whose tag is below 31;
-// for a higher tag, the first byte of its high-tag-number form, which no
-// short header begins with.
-unsigned first_byte(uint32_t id) {
-  uint32_t tag = id & kTagMask;
-  return (id >> 24 & 0xe0) | (tag < 31 ? tag : 0x1f);
-}
+// The identifier of a one-byte identifier octet `b` (a tag below 31).
+uint32_t id_of(unsigned b) { return (b & 0xe0u) << 24 | (b & 0x1fu); }
 
 bool same_id(const der_zelk_tlv &t, uint32_t id) {
   return t.tag_class == id >> 30 &&
@@ -62,7 +57,7 @@ Next next(const der_zelk_cursor *c, uint32_t id, Element *e,
   size_t length;
   size_t header = dercmp_internal::short_header(c->data, c->length, &length);
   if (header != 0) {
-    if (unsigned{c->data[0]} != first_byte(id)) return Next::kOther;
+    if (id_of(c->data[0]) != id) return Next::kOther;
     *e = Element{header, header + length};
     return Next::kFound;
   }
