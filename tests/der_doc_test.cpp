@@ -172,6 +172,10 @@ TEST(DerDoc, GetRefusesAtDocumentOffsets) {
       {{0x80, 0x00}, DER_ZELK_ID_SEQUENCE, DER_ZELK_E_UNEXPECTED_TAG, 0},
       {{0x9F, 0x1F, 0x00}, kCtx | 32, DER_ZELK_E_UNEXPECTED_TAG, 0},
       {{0x9F, 0x1F, 0x00}, kCtx | kCons | 31, DER_ZELK_E_UNEXPECTED_TAG, 0},
+      {{0x9F, 0x1F, 0x00},
+       DER_ZELK_ID_APPLICATION | 31,
+       DER_ZELK_E_UNEXPECTED_TAG,
+       0},
       {{0x9F, 0x1F, 0x00}, kCtx | 30, DER_ZELK_E_UNEXPECTED_TAG, 0},
       {{0x9E, 0x00}, kCtx | 31, DER_ZELK_E_UNEXPECTED_TAG, 0},
       // A tag from 2^29 matches no identifier: it is read, but never
@@ -267,6 +271,12 @@ TEST(DerDoc, FinishAndGetAny) {
   EXPECT_EQ(err.code, DER_ZELK_E_TLV_LENGTH_LONG_FORM);
   EXPECT_EQ(err.offset, kBase + 1);
   EXPECT_EQ(c.offset, kBase);
+  // One byte left is trailing too.
+  const Bytes one = {0x05};
+  c = Over(one);
+  EXPECT_EQ(der_zelk_cursor_finish(&c, &err), -1);
+  EXPECT_EQ(err.code, DER_ZELK_E_TRAILING_DATA);
+  EXPECT_EQ(err.offset, 0u);
   // An empty document: a NULL pointer with no bytes.
   der_zelk_cursor_init(&c, nullptr, 0);
   EXPECT_EQ(der_zelk_cursor_finish(&c, nullptr), 0);
