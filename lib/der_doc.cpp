@@ -201,6 +201,10 @@ const int64_t *step(const int64_t *q, uint8_t b) {
                                            q[b]);
 }
 
+const int64_t *step4(const int64_t *q, const uint8_t *p) {
+  return step(step(step(step(q, p[0]), p[1]), p[2]), p[3]);
+}
+
 // Whether none of the 16 bytes at `p` is above 0x7F.
 bool ascii16(const uint8_t *p) {
   uint64_t a, b;
@@ -218,7 +222,8 @@ bool utf8_valid(const uint8_t *p, size_t n) {
   size_t i = 0;
   for (; n - i >= 16; i += 16) {
     if (q == accept && ascii16(p + i)) continue;
-    for (size_t k = 0; k < 16; ++k) q = step(q, p[i + k]);
+    // Written out, not left to the optimiser: -O2 keeps the loop.
+    q = step4(step4(step4(step4(q, p + i), p + i + 4), p + i + 8), p + i + 12);
   }
   for (; i < n; ++i) q = step(q, p[i]);
   return q == accept;
