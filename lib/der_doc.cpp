@@ -50,17 +50,18 @@ struct Element {
 
 enum class Next { kFound, kEmpty, kOther, kRefused };
 
-// Looks at the next element of `*c`, expected of identifier `id`: kFound
-// fills `*e`; kRefused has set `*err` at the document offset.
-Next next(const der_zelk_cursor *c, uint32_t id, Element *e,
-          der_zelk_error *err) {
-  size_t length;
-  size_t header = dercmp_internal::short_header(c->data, c->length, &length);
-  if (header != 0) {
-    if (id_of(c->data[0]) != id) return Next::kOther;
-    *e = Element{header, header + length};
-    return Next::kFound;
-  }
+// Marks the paths that only refusals and rare headers take, kept out of
+// line so that every read's common path is inlined whole, with few
+// registers and no stack frame.
+#if defined(__GNUC__)
+#define DERCMP_OUT_OF_LINE __attribute__((noinline, cold))
+#else
+#define DERCMP_OUT_OF_LINE
+#endif
+
+// next() for a header that short_header leaves to the full reader.
+DERCMP_OUT_OF_LINE Next next_rare(const der_zelk_cursor *c, uint32_t id,
+                                  Element *e, der_zelk_error *err) {
   if (c->length == 0) return Next::kEmpty;
   der_zelk_tlv t;
   ptrdiff_t n = dercmp_internal::read_tlv(&t, c->data, c->length, err);
@@ -74,11 +75,23 @@ Next next(const der_zelk_cursor *c, uint32_t id, Element *e,
   return Next::kFound;
 }
 
+// Looks at the next element of `*c`, expected of identifier `id`: kFound
+// fills `*e`; kRefused has set `*err` at the document offset.
+inline Next next(const der_zelk_cursor *c, uint32_t id, Element *e,
+                 der_zelk_error *err) {
+  size_t length;
+  size_t header = dercmp_internal::short_header(c->data, c->length, &length);
+  if (header == 0) return next_rare(c, id, e, err);
+  if (id_of(c->data[0]) != id) return Next::kOther;
+  *e = Element{header, header + length};
+  return Next::kFound;
+}
+
 // Moves `*c` past the element `e`, and makes `*out`, when not NULL, a
 // cursor over its bytes from `from` on (0: the whole element; e.header:
 // its content). `out` may be `c`.
-void take(der_zelk_cursor *c, const Element &e, size_t from,
-          der_zelk_cursor *out) {
+inline void take(der_zelk_cursor *c, const Element &e, size_t from,
+                 der_zelk_cursor *out) {
   der_zelk_cursor r = {c->data + from, e.size - from, c->offset + from};
   c->data += e.size;
   c->length -= e.size;
@@ -87,7 +100,8 @@ void take(der_zelk_cursor *c, const Element &e, size_t from,
 }
 
 // The refusal for an expected element that is not there.
-int missing(const der_zelk_cursor *c, Next r, der_zelk_error *err) {
+DERCMP_OUT_OF_LINE int missing(const der_zelk_cursor *c, Next r,
+                               der_zelk_error *err) {
   if (r == Next::kRefused) return -1;
   return fail(
       err,
@@ -95,8 +109,8 @@ int missing(const der_zelk_cursor *c, Next r, der_zelk_error *err) {
       c->offset);
 }
 
-int get(der_zelk_cursor *c, uint32_t id, size_t content, der_zelk_cursor *out,
-        der_zelk_error *err) {
+inline int get(der_zelk_cursor *c, uint32_t id, size_t content,
+               der_zelk_cursor *out, der_zelk_error *err) {
   Element e;
   Next r = next(c, id, &e, err);
   if (r != Next::kFound) return missing(c, r, err);
