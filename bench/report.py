@@ -52,6 +52,11 @@ RULES = {
     "linear": Rule(None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
                    "instructions per byte to decode and to encode 1 MiB of content at most 8",
                    4, "target"),
+    "walk": Rule("hand", "by hand", lambda b, n: b, lambda o, b: o / b, "cursor / by hand",
+                 "%.3f", "instructions to walk a certificate to four fields through the cursor "
+                 "at most the same walk by hand with `der_zelk_tlv_read`", 1, "target"),
+    "utf8": Rule(None, "bytes", lambda b, n: 3 * n, lambda o, b: o / b, "per byte", "%.2f",
+                 "instructions per byte to validate 1 MiB of mixed UTF-8 at most 3", 1, "target"),
     "pem": Rule(None, "characters", lambda b, n: 4 * n, lambda o, b: o / b, "per character",
                 "%.2f", "instructions per base64 character to decode 1 MiB of PEM at most 4",
                 1, "target"),
@@ -140,7 +145,8 @@ def instructions(results):
         check(len(rows) == rule.workloads,
               "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule.workloads))
     order = lambda k: (list(RULES).index(k[0]),) + tuple(
-        (TYPES + SHAPES + ["decode", "encode", "owned"]).index(p) for p in k[1].split("."))
+        (TYPES + SHAPES + ["decode", "encode", "owned", "cert", "mixed", "validate"]).index(p)
+        for p in k[1].split("."))
     return {k: sorted(out[k]) for k in sorted(out, key=order)}
 
 

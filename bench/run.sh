@@ -59,6 +59,12 @@ valgrind --tool=callgrind "${toggles[@]}" --toggle-collect='floor_*' \
   --toggle-collect='*set_probe*' \
   --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_bench" --instr \
   >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
+# The document layer's walks: only walk_* toggled, so that the library's
+# calls inside them (der_*, which a second toggle would switch off) and
+# the caller's code between them are all counted.
+valgrind --tool=callgrind --toggle-collect='*walk_*' \
+  --callgrind-out-file="$out/callgrind/cg.out.doc" "$bin/dercmp_bench" --instr-doc \
+  >"$out/cg-doc.log" 2>&1 || { cat "$out/cg-doc.log"; exit 1; }
 
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
 echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"

@@ -28,6 +28,8 @@
 #endif
 #endif
 
+#include "der_internal.h"
+
 namespace {
 
 // Marks the rare paths of the readers, kept out of line so that the common
@@ -829,11 +831,11 @@ DERCMP_INLINE size_t oid_short(uint32_t *arcs, const uint8_t *der, size_t len) {
 // At most one arc per byte, and one more from the first subidentifier.
 size_t oid_most(size_t len) { return std::min(len, kMaxCount - 1) + 1; }
 
-// der_zelk_oid_decode for all content, out of line, so that the short
-// path saves no registers.
-DERCMP_NOINLINE ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
-                                     const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+// The OID decoder for all content, out of line, so that the short path
+// saves no registers.
+DERCMP_NOINLINE ptrdiff_t oid_decode_all(zelk_oid *out, uint32_t *buf,
+                                         size_t cap, const uint8_t *der,
+                                         size_t len, der_zelk_error *err) {
   return oid_fill(out, buf, cap, der, len, oid_most(len), err, oid_parse<true>,
                   oid_parse<false>);
 }
@@ -847,30 +849,14 @@ size_t digits(uint32_t v) {
 
 // ---- Identifier and length -------------------------------------------------
 
-// The universal tags that DER refuses with the primitive form and with the
-// constructed form, one bit per tag below 31. Each type that X.690 defines
-// has one form: constructed for EXTERNAL (8), EMBEDDED PDV (11), SEQUENCE
-// (16), SET (17) and CHARACTER STRING (29), primitive for all the others
-// (DER has no constructed strings); tag 0 is end-of-contents in either.
-// Tag 15, which X.690 reserves, and the high tag numbers, which it leaves
-// undefined, name no type whose form could be known: both forms pass.
-constexpr uint32_t kConstructedOnly =
-    1u << 8 | 1u << 11 | 1u << 16 | 1u << 17 | 1u << 29;
-constexpr uint32_t kPrimitiveOnly =
-    0x7fffffffu & ~kConstructedOnly & ~(1u << 0 | 1u << 15);
-constexpr uint32_t kRefusedTags[2] = {1u << 0 | kConstructedOnly,
-                                      1u << 0 | kPrimitiveOnly};
+using dercmp_internal::kRefusedTags;
+using dercmp_internal::refused_identifier;
 
 // The rule that a universal-class identifier breaks, or 0.
 int universal_header_fault(uint32_t tag, int constructed) {
   if (tag >= 31 || !(kRefusedTags[constructed] >> tag & 1)) return 0;
   if (tag == 0) return DER_ZELK_E_TLV_END_OF_CONTENTS;
   return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : DER_ZELK_E_TLV_PRIMITIVE;
-}
-
-// Whether DER refuses the one-byte identifier `id` of a universal tag.
-bool refused_identifier(unsigned id) {
-  return id < 0x40 && (kRefusedTags[id >> 5 & 1] >> (id & 0x1f) & 1);
 }
 
 // The element found: fills `*out`, when not NULL, with the identifier `id`
@@ -1046,21 +1032,43 @@ const char *der_zelk_error_string(int code) {
       return "PEM: base64 characters not a multiple of four";
     case DER_ZELK_E_PEM_BASE64_PADDING_BITS:
       return "PEM: base64 padding bits that are not zero";
+    case DER_ZELK_E_CURSOR_EMPTY:
+      return "nothing left to read";
+    case DER_ZELK_E_UNEXPECTED_TAG:
+      return "an element of another identifier than the one expected";
+    case DER_ZELK_E_TRAILING_DATA:
+      return "bytes left after the last element expected";
+    case DER_ZELK_E_UTF8_OVERLONG:
+      return "UTF8String: an overlong form";
+    case DER_ZELK_E_UTF8_SURROGATE:
+      return "UTF8String: a surrogate";
+    case DER_ZELK_E_UTF8_RANGE:
+      return "UTF8String: a character above U+10FFFF";
+    case DER_ZELK_E_UTF8_CONTINUATION:
+      return "UTF8String: a continuation byte without a lead byte";
+    case DER_ZELK_E_UTF8_TRUNCATED:
+      return "UTF8String: a sequence cut short";
     default:
       return "unknown error code";
   }
 }
 
-ptrdiff_t der_zelk_octet_string_decode(zelk_octet_string *out, uint8_t *buf,
-                                       size_t cap, const uint8_t *der,
-                                       size_t len, der_zelk_error *err) {
+}  // extern "C"
+
+// The bodies of the public functions that other units call too, under
+// internal names: a call from der_doc.cpp stays inside the library, never
+// through the PLT, and the public names below only forward to them.
+namespace dercmp_internal {
+
+ptrdiff_t octet_string_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
+                              const uint8_t *der, size_t len,
+                              der_zelk_error *err) {
   return bytes_decode(out, buf, cap, der, len, len, 0, err);
 }
 
-ptrdiff_t der_zelk_printable_string_decode(zelk_printable_string *out,
-                                           uint8_t *buf, size_t cap,
-                                           const uint8_t *der, size_t len,
-                                           der_zelk_error *err) {
+ptrdiff_t printable_string_decode(zelk_printable_string *out, uint8_t *buf,
+                                  size_t cap, const uint8_t *der, size_t len,
+                                  der_zelk_error *err) {
 #ifdef DERCMP_SSE2
   if (kVectorPair && len - 16 <= 16) {
     size_t bad = first_refused32<unprintable16>(der, len);
@@ -1072,9 +1080,9 @@ ptrdiff_t der_zelk_printable_string_decode(zelk_printable_string *out,
       out, buf, cap, der, len, err);
 }
 
-ptrdiff_t der_zelk_ia5_string_decode(zelk_ia5_string *out, uint8_t *buf,
-                                     size_t cap, const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+ptrdiff_t ia5_string_decode(zelk_ia5_string *out, uint8_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
 #ifdef DERCMP_SSE2
   if (kVectorPair && len - 16 <= 16) {
     size_t bad = first_refused32<above_7f16>(der, len);
@@ -1086,9 +1094,8 @@ ptrdiff_t der_zelk_ia5_string_decode(zelk_ia5_string *out, uint8_t *buf,
                                                                  der, len, err);
 }
 
-ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
-                              const uint8_t *der, size_t len,
-                              der_zelk_error *err) {
+ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
+                     const uint8_t *der, size_t len, der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   if (kShortOid && len <= 32 && fits(out, oid_most(len), cap)) {
     size_t n = oid_short(buf, der, len);
@@ -1098,12 +1105,12 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
       return static_cast<ptrdiff_t>(n);
     }
   }
-  return oid_decode(out, buf, cap, der, len, err);
+  return oid_decode_all(out, buf, cap, der, len, err);
 }
 
-ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
-                                     size_t cap, const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+ptrdiff_t bmp_string_decode(zelk_bmp_string *out, uint16_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
 #ifdef DERCMP_SSE2
   // 8 to 16 units, with an odd byte or not.
   if (kVectorPair && len / 2 - 8 <= 8) {
@@ -1116,10 +1123,9 @@ ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
       out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
 }
 
-ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
-                                           uint32_t *buf, size_t cap,
-                                           const uint8_t *der, size_t len,
-                                           der_zelk_error *err) {
+ptrdiff_t universal_string_decode(zelk_universal_string *out, uint32_t *buf,
+                                  size_t cap, const uint8_t *der, size_t len,
+                                  der_zelk_error *err) {
 #ifdef DERCMP_SSE2
   // 4 to 8 characters, with a partial one or not.
   if (kVectorPair && len / 4 - 4 <= 4) {
@@ -1133,9 +1139,9 @@ ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
       out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
 }
 
-ptrdiff_t der_zelk_bit_string_decode(zelk_bit_string *out, uint8_t *buf,
-                                     size_t cap, const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+ptrdiff_t bit_string_decode(zelk_bit_string *out, uint8_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   unsigned unused = der[0];
   if (unused > 7) return fail(err, DER_ZELK_E_BIT_UNUSED_RANGE, 0);
@@ -1156,9 +1162,8 @@ ptrdiff_t der_zelk_bit_string_decode(zelk_bit_string *out, uint8_t *buf,
   return static_cast<ptrdiff_t>(bytes);
 }
 
-ptrdiff_t der_zelk_integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
-                                  const uint8_t *der, size_t len,
-                                  der_zelk_error *err) {
+ptrdiff_t integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
+                         const uint8_t *der, size_t len, der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // The first nine bits all equal: the first byte says nothing.
   unsigned top =
@@ -1185,11 +1190,14 @@ ptrdiff_t der_zelk_integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
   return static_cast<ptrdiff_t>(n);
 }
 
-ptrdiff_t der_zelk_octet_string_encode(uint8_t *out, size_t cap,
-                                       const zelk_octet_string *v,
-                                       der_zelk_error *err) {
+ptrdiff_t octet_string_encode(uint8_t *out, size_t cap,
+                              const zelk_octet_string *v, der_zelk_error *err) {
   return bytes_encode(out, cap, v, v->length, 0, err);
 }
+
+}  // namespace dercmp_internal
+
+extern "C" {
 
 ptrdiff_t der_zelk_printable_string_encode(uint8_t *out, size_t cap,
                                            const zelk_printable_string *v,
@@ -1312,32 +1320,23 @@ ptrdiff_t der_zelk_integer_encode(uint8_t *out, size_t cap,
   return static_cast<ptrdiff_t>(size);
 }
 
-ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
-                            der_zelk_error *err) {
-  // A tag below 31 and a length of up to two bytes; anything else is
-  // tlv_read's, which judges the header from its first byte again.
-  if (len < 2 || (der[0] & 0x1f) == 0x1f) return tlv_read(out, der, len, err);
-  unsigned id = der[0];
-  int constructed = id >> 5 & 1;
-  uint32_t tag = id & 0x1f;
-  if (refused_identifier(id))
-    return fail(err, universal_header_fault(tag, constructed), 0);
-  size_t length = der[1];
-  size_t i = 2;
-  if (length >= 0x80) {
-    if (length == 0x81 && len > 2 && der[2] >= 0x80) {
-      length = der[2];
-      i = 3;
-    } else if (length == 0x82 && len > 3 && der[2] != 0) {
-      length = size_t{der[2]} << 8 | der[3];
-      i = 4;
-    } else {
-      return tlv_read(out, der, len, err);
-    }
-  }
-  if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  return found(out, id, tag, der, i, length);
+}  // extern "C"
+
+namespace dercmp_internal {
+
+ptrdiff_t read_tlv(der_zelk_tlv *out, const uint8_t *der, size_t len,
+                   der_zelk_error *err) {
+  // The common header inline; anything else, refusals included, is
+  // tlv_read's.
+  size_t length;
+  size_t header = dercmp_internal::short_header(der, len, &length);
+  if (header == 0) return tlv_read(out, der, len, err);
+  return found(out, der[0], der[0] & 0x1fu, der, header, length);
 }
+
+}  // namespace dercmp_internal
+
+extern "C" {
 
 ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
                                     unsigned tag_class, int constructed,
@@ -1407,6 +1406,27 @@ ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
     *p = '\0';
   }
   return static_cast<ptrdiff_t>(size);
+}
+
+// The public names of the bodies above.
+#define DERCMP_DECODER(type, Rec, T, tag)                                \
+  ptrdiff_t der_zelk_##type##_decode(Rec *out, T *buf, size_t cap,       \
+                                     const uint8_t *der, size_t len,     \
+                                     der_zelk_error *err) {              \
+    return dercmp_internal::type##_decode(out, buf, cap, der, len, err); \
+  }
+DERCMP_DECODERS(DERCMP_DECODER)
+#undef DERCMP_DECODER
+
+ptrdiff_t der_zelk_octet_string_encode(uint8_t *out, size_t cap,
+                                       const zelk_octet_string *v,
+                                       der_zelk_error *err) {
+  return dercmp_internal::octet_string_encode(out, cap, v, err);
+}
+
+ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
+  return dercmp_internal::read_tlv(out, der, len, err);
 }
 
 }  // extern "C"
