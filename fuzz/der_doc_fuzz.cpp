@@ -34,6 +34,7 @@
 
 #include "codec_util.h"
 #include "der_codec.h"
+#include "der_model.h"
 #include "fuzz_check.h"
 #include "test_util.h"
 

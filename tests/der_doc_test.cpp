@@ -19,6 +19,7 @@
 #include "cert_der.h"
 #include "codec_util.h"
 #include "der_codec.h"
+#include "der_model.h"
 #include "test_util.h"
 
 #ifdef DERCMP_TEST_ICONV
