@@ -70,13 +70,15 @@ void refuse(der_zelk_writer *w, int code, size_t offset) {
 // still open, whose final size is not known yet.
 size_t here(const der_zelk_writer *w) { return w->size - w->headers; }
 
-// Counts `n` more bytes, or refuses a document larger than kMaxSize.
-bool grow(der_zelk_writer *w, size_t n) {
-  if (n > kMaxSize - w->size) {
+// Counts `n` and `more` bytes, or refuses a document larger than kMaxSize
+// at the offset where they would begin.
+bool grow(der_zelk_writer *w, size_t n, size_t more = 0) {
+  size_t room = kMaxSize - w->size;
+  if (n > room || more > room - n) {
     refuse(w, DER_ZELK_E_SIZE_RANGE, here(w));
     return false;
   }
-  w->size += n;
+  w->size += n + more;
   return true;
 }
 
@@ -131,7 +133,7 @@ void flush(der_zelk_writer *w) {
 // header().
 void append(der_zelk_writer *w, ptrdiff_t h, const uint8_t *bytes, size_t n) {
   size_t at = w->size + static_cast<size_t>(h);
-  if (!grow(w, static_cast<size_t>(h)) || !grow(w, n)) return;
+  if (!grow(w, static_cast<size_t>(h), n)) return;
   if (fits(w) && n != 0) memcpy(w->out + at, bytes, n);
 }
 
@@ -158,8 +160,7 @@ void put_encoded(der_zelk_writer *w, uint32_t id, uint32_t tag, const Rec *v,
   if (n < 0) return refuse(w, e.code, e.offset);
   size_t len = static_cast<size_t>(n);
   size_t extra = length_size(len) - 1;
-  if (!grow(w, static_cast<size_t>(h) + extra) || !grow(w, len) || !fits(w))
-    return;
+  if (!grow(w, static_cast<size_t>(h) + extra, len) || !fits(w)) return;
   // The encoder wrote the content: it fits, so it had the room.
   if (extra != 0) {
     memmove(p + extra, p, len);
