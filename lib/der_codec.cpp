@@ -511,15 +511,19 @@ size_t digits(uint32_t v) {
 
 // ---- Identifier and length -------------------------------------------------
 
-// The universal tags that DER refuses with the primitive form (0, SEQUENCE,
-// SET) and with the constructed form (0, and the eight types), one bit per
-// tag below 31.
-constexpr uint32_t kRefusedTags[2] = {
-    1u << 0 | 1u << 16 | 1u << 17,
-    1u << 0 | 1u << DER_ZELK_TAG_INTEGER | 1u << DER_ZELK_TAG_BIT_STRING |
-        1u << DER_ZELK_TAG_OCTET_STRING | 1u << DER_ZELK_TAG_OID |
-        1u << DER_ZELK_TAG_PRINTABLE_STRING | 1u << DER_ZELK_TAG_IA5_STRING |
-        1u << DER_ZELK_TAG_UNIVERSAL_STRING | 1u << DER_ZELK_TAG_BMP_STRING};
+// The universal tags that DER refuses with the primitive form and with the
+// constructed form, one bit per tag below 31. Each type that X.690 defines
+// has one form: constructed for EXTERNAL (8), EMBEDDED PDV (11), SEQUENCE
+// (16), SET (17) and CHARACTER STRING (29), primitive for all the others
+// (DER has no constructed strings); tag 0 is end-of-contents in either.
+// Tag 15, which X.690 reserves, and the high tag numbers, which it leaves
+// undefined, name no type whose form could be known: both forms pass.
+constexpr uint32_t kConstructedOnly =
+    1u << 8 | 1u << 11 | 1u << 16 | 1u << 17 | 1u << 29;
+constexpr uint32_t kPrimitiveOnly =
+    0x7fffffffu & ~kConstructedOnly & ~(1u << 0 | 1u << 15);
+constexpr uint32_t kRefusedTags[2] = {1u << 0 | kConstructedOnly,
+                                      1u << 0 | kPrimitiveOnly};
 
 // The rule that a universal-class identifier breaks, or 0.
 int universal_header_fault(uint32_t tag, int constructed) {
@@ -679,9 +683,11 @@ const char *der_zelk_error_string(int code) {
     case DER_ZELK_E_TLV_END_OF_CONTENTS:
       return "universal tag 0 (end-of-contents)";
     case DER_ZELK_E_TLV_CONSTRUCTED:
-      return "a constructed INTEGER, BIT STRING, OCTET STRING, OID or string";
+      return "a constructed element of a universal type that DER has "
+             "primitive";
     case DER_ZELK_E_TLV_PRIMITIVE:
-      return "a primitive SEQUENCE or SET";
+      return "a primitive element of a universal type that DER has "
+             "constructed";
     case DER_ZELK_E_TLV_INDEFINITE:
       return "the indefinite length";
     case DER_ZELK_E_TLV_LENGTH_LONG_FORM:
