@@ -626,8 +626,8 @@ DERCMP_API void der_zelk_writer_init(der_zelk_writer *w, uint8_t *out,
 
 /* der_zelk_writer_begin opens a constructed element of identifier `id`,
  * which must have DER_ZELK_ID_CONSTRUCTED (DER_ZELK_E_WRITER_PRIMITIVE)
- * and a header that der_zelk_tlv_read reads (DER_ZELK_E_WRITER_IDENTIFIER:
- * universal tag 0 or one of the eight types above), inside at most
+ * and a header that der_zelk_tlv_read reads (DER_ZELK_E_WRITER_IDENTIFIER,
+ * such as a constructed INTEGER or universal tag 0), inside at most
  * DER_ZELK_WRITER_DEPTH - 1 others (DER_ZELK_E_WRITER_DEPTH). */
 DERCMP_API void der_zelk_writer_begin(der_zelk_writer *w, uint32_t id);
 
@@ -638,8 +638,8 @@ DERCMP_API void der_zelk_writer_end(der_zelk_writer *w);
 
 /* der_zelk_writer_put writes one primitive element of identifier `id` (not
  * constructed: DER_ZELK_E_WRITER_CONSTRUCTED; a header der_zelk_tlv_read
- * reads: _WRITER_IDENTIFIER, for universal 0, SEQUENCE and SET) and the
- * `len` content bytes at `content`, taken as they are. */
+ * reads: _WRITER_IDENTIFIER, such as a primitive SEQUENCE or universal tag
+ * 0) and the `len` content bytes at `content`, taken as they are. */
 DERCMP_API void der_zelk_writer_put(der_zelk_writer *w, uint32_t id,
                                     const uint8_t *content, size_t len);
 
