@@ -49,5 +49,11 @@ valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
   --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_bench" --instr \
   >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
 
+# The writer's functions call the encoders: toggled on its drivers alone.
+valgrind --tool=callgrind --toggle-collect='*writer_bench_*' \
+  --callgrind-out-file="$out/callgrind/cgw.out" \
+  "$bin/dercmp_bench" --instr-writer "$root/tests/data/cert.der" \
+  >"$out/cgw.log" 2>&1 || { cat "$out/cgw.log"; exit 1; }
+
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
 echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"

@@ -30,10 +30,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "der_codec.h"
+#include "der_pem.hpp"
 #include "der_value.hpp"
 
 namespace dercmp {
@@ -129,22 +131,14 @@ class writer {
     return out;
   }
 
-  // The document as one PEM block with `label` (der_zelk_pem_encode's
-  // strict form), or std::nullopt: for a refused document, with `*err`
-  // set as finish() sets it, or for a label outside RFC 7468's grammar,
-  // with `*err` not written.
-  std::optional<std::string> finish_pem(const char *label,
+  // The document as one PEM block labelled `label` (dercmp::to_pem), or
+  // std::nullopt: for a refused document, with `*err` set as finish() sets
+  // it, or for a label outside RFC 7468's grammar, with `*err` not written.
+  std::optional<std::string> finish_pem(std::string_view label,
                                         der_zelk_error *err = nullptr) const {
     std::optional<std::vector<uint8_t>> der = finish(err);
     if (!der) return std::nullopt;
-    std::ptrdiff_t n =
-        der_zelk_pem_encode(nullptr, 0, label, der->data(), der->size());
-    if (n < 0) return std::nullopt;
-    std::string text(static_cast<std::size_t>(n), '\0');
-    // The text and its NUL, which lands on the string's own terminator.
-    der_zelk_pem_encode(&text[0], text.size() + 1, label, der->data(),
-                        der->size());
-    return text;
+    return to_pem(label, *der);
   }
 
  private:
