@@ -903,10 +903,10 @@ std::vector<uint8_t> InputBytes(FuzzedDataProvider &in, const State &s,
 void CheckErrorStrings(int any) {
   const char *unknown = der_zelk_error_string(-1);
   std::vector<std::string> seen;
-  for (int code = -1; code <= 65; ++code) {
-    const char *text = der_zelk_error_string(code == 65 ? any : code);
+  for (int code = -1; code <= 100; ++code) {
+    const char *text = der_zelk_error_string(code == 100 ? any : code);
     CHECK(text != nullptr && *text != '\0');
-    if (code == 65 || strcmp(text, unknown) == 0) continue;
+    if (code == 100 || strcmp(text, unknown) == 0) continue;
     CHECK(std::find(seen.begin(), seen.end(), text) == seen.end());
     seen.push_back(text);
   }

@@ -278,6 +278,11 @@ void der_zelk_writer_put_integer(der_zelk_writer *w, uint32_t id,
   put_encoded(w, id, DER_ZELK_TAG_INTEGER, v, der_zelk_integer_encode);
 }
 
+void der_zelk_writer_put_utf8_string(der_zelk_writer *w, uint32_t id,
+                                     const zelk_octet_string *v) {
+  put_encoded(w, id, DER_ZELK_TAG_UTF8_STRING, v, der_zelk_utf8_string_encode);
+}
+
 ptrdiff_t der_zelk_writer_finish(der_zelk_writer *w, der_zelk_error *err) {
   if (w->code == 0 && w->depth != 0) refuse(w, DER_ZELK_E_WRITER_OPEN, here(w));
   if (w->code != 0) {

@@ -129,6 +129,14 @@ const int kAllCodes[] = {
     DER_ZELK_E_TLV_INDEFINITE,
     DER_ZELK_E_TLV_LENGTH_LONG_FORM,
     DER_ZELK_E_TLV_LENGTH_LEADING_ZERO,
+    DER_ZELK_E_CURSOR_EMPTY,
+    DER_ZELK_E_UNEXPECTED_TAG,
+    DER_ZELK_E_TRAILING_DATA,
+    DER_ZELK_E_UTF8_OVERLONG,
+    DER_ZELK_E_UTF8_SURROGATE,
+    DER_ZELK_E_UTF8_RANGE,
+    DER_ZELK_E_UTF8_CONTINUATION,
+    DER_ZELK_E_UTF8_TRUNCATED,
 };
 
 // Every code, and 0, has a text of its own; any other value gets the one
@@ -151,7 +159,7 @@ TEST(DerCodec, ErrorStringForEveryCode) {
   EXPECT_NE(none, unknown);
   // Gaps between the groups, just past the last code, and the extremes.
   for (int code :
-       {-1, 4, 9, 14, 29, 33, 39, 47, 49, 60, 100, INT_MAX, INT_MIN}) {
+       {-1, 4, 9, 14, 29, 33, 39, 47, 49, 63, 69, 75, 100, INT_MAX, INT_MIN}) {
     SCOPED_TRACE(code);
     const char *text = der_zelk_error_string(code);
     ASSERT_NE(text, nullptr);
