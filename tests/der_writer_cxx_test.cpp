@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "codec_util.h"
+#include "der_pem.hpp"
 #include "der_value.hpp"
 #include "der_writer.hpp"
+#include "writer_util.h"
 
 namespace {
 
 using dercmp_test::Bytes;
 using dercmp_test::Hex;
+using dercmp_test::Kind;
 
 const uint32_t kSeq = DER_ZELK_ID_SEQUENCE;
 const uint32_t kCtx = DER_ZELK_ID_CONTEXT;
@@ -53,7 +56,7 @@ TEST(CxxWriter, NestedScopes) {
     });
   }
   EXPECT_EQ(HexOf(w.finish()),
-            "30 1E 02 02 01 00 03 02 00 A5 81 04 00 41 00 E9 30 0D 06 09 2A "
+            "30 1D 02 02 01 00 03 02 00 A5 81 04 00 41 00 E9 30 0D 06 09 2A "
             "86 48 86 F7 0D 01 01 0B 05 00");
 }
 
@@ -158,6 +161,138 @@ TEST(CxxWriter, ToDerElement) {
       std::nullopt);
   EXPECT_EQ(err.code, DER_ZELK_E_PRINTABLE_CHARACTER);
   EXPECT_EQ(err.offset, 1u);
+}
+
+// Writes the document under `c` again with the C++ writer: a constructed
+// element as a scope, a primitive universal one of the eight types as its
+// owning value, a UTF8String as its record, any other as raw content.
+bool Rewrite(dercmp::writer &w, der_zelk_cursor c) {
+  bool ok = true;
+  while (ok && c.length != 0) {
+    der_zelk_tlv t;
+    if (der_zelk_cursor_get_any(&c, &t, nullptr, nullptr) != 0) return false;
+    auto put = [&](auto value) {
+      if (value) w.put(*value);
+      ok = value.has_value();
+    };
+    Kind k;
+    if (t.constructed) {
+      w.add(dercmp_test::IdOf(t), [&](dercmp::writer &inner) {
+        ok = Rewrite(inner, dercmp_test::ContentOf(t));
+      });
+    } else if (dercmp_test::KindOf(t, &k)) {
+      switch (k) {
+#define KIND(kind, type)                              \
+  case Kind::kind:                                    \
+    put(dercmp::type::from_der(t.content, t.length)); \
+    break;
+        KIND(kOctet, octet_string)
+        KIND(kPrintable, printable_string)
+        KIND(kIa5, ia5_string)
+        KIND(kOid, oid)
+        KIND(kBmp, bmp_string)
+        KIND(kUniversal, universal_string)
+        KIND(kBit, bit_string)
+        KIND(kInteger, integer)
+#undef KIND
+      }
+    } else if (t.tag_class == 0 && t.tag == DER_ZELK_TAG_UTF8_STRING) {
+      w.put_utf8_string(*dercmp::borrow(t.content, t.length));
+    } else {
+      w.put(dercmp_test::IdOf(t), t.content, t.length);
+    }
+  }
+  return ok;
+}
+
+// Every certificate at hand, walked with the cursor and written again
+// with the C++ writer, gives back exactly its bytes; so does its PEM.
+TEST(CxxWriter, RoundTripCertificates) {
+  std::vector<Bytes> certs = dercmp_test::Certificates(DERCMP_TEST_DATA);
+  ASSERT_FALSE(certs[0].empty());
+  for (size_t i = 0; i < certs.size(); ++i) {
+    SCOPED_TRACE("certificate " + std::to_string(i));
+    der_zelk_cursor c;
+    der_zelk_cursor_init(&c, certs[i].data(), certs[i].size());
+    dercmp::writer w;
+    ASSERT_TRUE(Rewrite(w, c));
+    EXPECT_EQ(HexOf(w.finish()), Hex(certs[i]));
+    EXPECT_EQ(w.finish_pem("CERTIFICATE"),
+              dercmp::to_pem("CERTIFICATE", certs[i]));
+  }
+}
+
+// PEM output: a refused document gives its error, a label outside RFC
+// 7468's grammar nothing, and with no error written.
+TEST(CxxWriter, Pem) {
+  dercmp::writer w;
+  w.add(kSeq, [](dercmp::writer &) {});
+  EXPECT_EQ(w.finish_pem("EMPTY"),
+            std::optional<std::string>("-----BEGIN EMPTY-----\nMAA=\n"
+                                       "-----END EMPTY-----\n"));
+  der_zelk_error err = {-1, 0};
+  EXPECT_EQ(w.finish_pem("A--B", &err), std::nullopt);
+  EXPECT_EQ(err.code, -1);
+  w.put(kSeq, nullptr, 0);
+  EXPECT_EQ(w.finish_pem("EMPTY", &err), std::nullopt);
+  EXPECT_EQ(err.code, DER_ZELK_E_WRITER_CONSTRUCTED);
+  EXPECT_EQ(err.offset, 2u);
+}
+
+// What examples/make_name prints (Example.make_name checks that it prints
+// tests/data/make_name.pem) decodes back, with the cursor, to the values
+// it was made of.
+TEST(CxxWriter, MakeNameDecodesBack) {
+  Bytes text = dercmp_test::ReadFile(DERCMP_TEST_DATA "/make_name.pem");
+  dercmp::pem_reader pem(std::string_view(
+      reinterpret_cast<const char *>(text.data()), text.size()));
+  auto name = pem.next();
+  auto alg = pem.next();
+  ASSERT_TRUE(name && alg && !pem.next());
+  EXPECT_EQ(pem.error().code, DER_ZELK_E_NONE);
+  EXPECT_EQ(name->label, "NAME");
+  EXPECT_EQ(alg->label, "ALGORITHM IDENTIFIER");
+  uint32_t arcs[8];
+  uint8_t bytes[32];
+  zelk_oid oid;
+  zelk_octet_string s;
+  auto text_of = [](const zelk_octet_string &v) {
+    return std::string(v.data, v.data + v.length);
+  };
+  der_zelk_cursor doc, seq, rdn, atv;
+  der_zelk_cursor_init(&doc, name->der.data(), name->der.size());
+  ASSERT_EQ(der_zelk_cursor_get(&doc, kSeq, &seq, nullptr), 0);
+  const struct {
+    const char *type, *value;
+    bool utf8;
+  } kAttributes[] = {{"2.5.4.6", "FR", false},
+                     {"2.5.4.3", "Z\xc3\xa9lk Example CA", true}};
+  for (const auto &a : kAttributes) {
+    SCOPED_TRACE(a.type);
+    ASSERT_EQ(der_zelk_cursor_get(&seq, DER_ZELK_ID_SET, &rdn, nullptr), 0);
+    ASSERT_EQ(der_zelk_cursor_get(&rdn, kSeq, &atv, nullptr), 0);
+    ASSERT_GT(der_zelk_cursor_get_oid(&atv, 0, &oid, arcs, 8, nullptr), 0);
+    EXPECT_EQ(dercmp::to_string(oid), a.type);
+    ptrdiff_t n = a.utf8 ? der_zelk_cursor_get_utf8_string(&atv, 0, &s, bytes,
+                                                           32, nullptr)
+                         : der_zelk_cursor_get_printable_string(
+                               &atv, 0, &s, bytes, 32, nullptr);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(text_of(s), a.value);
+    EXPECT_EQ(der_zelk_cursor_finish(&atv, nullptr), 0);
+    EXPECT_EQ(der_zelk_cursor_finish(&rdn, nullptr), 0);
+  }
+  EXPECT_EQ(der_zelk_cursor_finish(&seq, nullptr), 0);
+  EXPECT_EQ(der_zelk_cursor_finish(&doc, nullptr), 0);
+  der_zelk_cursor params;
+  der_zelk_cursor_init(&doc, alg->der.data(), alg->der.size());
+  ASSERT_EQ(der_zelk_cursor_get(&doc, kSeq, &seq, nullptr), 0);
+  ASSERT_GT(der_zelk_cursor_get_oid(&seq, 0, &oid, arcs, 8, nullptr), 0);
+  EXPECT_EQ(dercmp::to_string(oid), "1.2.840.113549.1.1.11");
+  ASSERT_EQ(der_zelk_cursor_get(&seq, DER_ZELK_TAG_NULL, &params, nullptr), 0);
+  EXPECT_EQ(params.length, 0u);
+  EXPECT_EQ(der_zelk_cursor_finish(&seq, nullptr), 0);
+  EXPECT_EQ(der_zelk_cursor_finish(&doc, nullptr), 0);
 }
 
 }  // namespace

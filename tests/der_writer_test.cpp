@@ -542,4 +542,24 @@ TEST(Writer, SetOfOrder) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(*p[i], want[i]);
 }
 
+// Every certificate at hand, walked with the cursor and written again
+// element by element (records decoded and put through their encoders),
+// gives back exactly its bytes.
+TEST(Writer, RoundTripCertificates) {
+  std::vector<Bytes> certs = dercmp_test::Certificates(DERCMP_TEST_DATA);
+  ASSERT_FALSE(certs[0].empty());
+  printf("rewriting %zu certificates\n", certs.size());
+  for (size_t i = 0; i < certs.size(); ++i) {
+    SCOPED_TRACE("certificate " + std::to_string(i));
+    const Bytes &cert = certs[i];
+    ASSERT_FALSE(cert.empty());
+    Bytes back = Write([&](der_zelk_writer *w) {
+      der_zelk_cursor c;
+      der_zelk_cursor_init(&c, cert.data(), cert.size());
+      EXPECT_TRUE(dercmp_test::Rewrite(w, c));
+    });
+    EXPECT_TRUE(back == cert);
+  }
+}
+
 }  // namespace
