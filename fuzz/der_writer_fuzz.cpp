@@ -54,9 +54,17 @@ const size_t kMaxSize = DERCMP_TEST_MAX_SIZE;
 const size_t kMaxFiller = 400;
 
 struct Call {
-  enum What { kBegin, kEnd, kPut, kElement, kTyped, kMaxValue = kTyped } what;
+  enum What {
+    kBegin,
+    kEnd,
+    kPut,
+    kElement,
+    kTyped,
+    kUtf8,
+    kMaxValue = kUtf8
+  } what;
   uint32_t id;
-  Bytes bytes;            // kPut's content, kElement's element
+  Bytes bytes;            // kPut's content, kElement's element, kUtf8's
   Kind kind;              // kTyped's
   dercmp_test::Record r;  // kTyped's record
 };
@@ -80,7 +88,8 @@ uint32_t Identifier(FuzzedDataProvider &in) {
 
 // Bytes of the input, then up to kMaxFiller filler bytes.
 Bytes Content(FuzzedDataProvider &in) {
-  Bytes b = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 8));
+  Bytes b =
+      in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(size_t{0}, size_t{8}));
   b.resize(b.size() + in.ConsumeIntegralInRange(size_t{0}, kMaxFiller), 0x5a);
   return b;
 }
@@ -89,15 +98,20 @@ Bytes Content(FuzzedDataProvider &in) {
 // refused.
 Bytes Header(uint32_t id, size_t length) {
   Bytes h(16);
-  ptrdiff_t n = der_zelk_tlv_write_header(h.data(), h.size(), id >> 30,
-                                          id >> 29 & 1, id & 0x1fffffff,
-                                          length);
+  ptrdiff_t n = der_zelk_tlv_write_header(
+      h.data(), h.size(), id >> 30, id >> 29 & 1, id & 0x1fffffff, length);
   h.resize(n < 0 ? 0 : static_cast<size_t>(n));
   return h;
 }
 
 // The record's content by its encoder, or the refusal in `*err`.
 Bytes Encoded(const Call &c, der_zelk_error *err) {
+  if (c.what == Call::kUtf8) {
+    zelk_octet_string v = {static_cast<uint32_t>(c.bytes.size()),
+                           const_cast<uint8_t *>(c.bytes.data())};
+    if (der_zelk_utf8_string_encode(nullptr, 0, &v, err) < 0) return Bytes();
+    return c.bytes;
+  }
   ptrdiff_t result;
   return dercmp_test::EncodeOwned(c.kind, c.r.value, &result, err);
 }
@@ -175,9 +189,12 @@ struct Model {
         if (!Grow(c.bytes.size())) return;
         return Append(c.bytes);
       }
-      case Call::kTyped: {
+      case Call::kTyped:
+      case Call::kUtf8: {
         if (constructed) return Refuse(DER_ZELK_E_WRITER_CONSTRUCTED, Here());
-        uint32_t id = c.id == 0 ? dercmp_test::Tag(c.kind) : c.id;
+        uint32_t id = c.id != 0               ? c.id
+                      : c.what == Call::kUtf8 ? DER_ZELK_TAG_UTF8_STRING
+                                              : dercmp_test::Tag(c.kind);
         if (Header(id, 0).empty())
           return Refuse(DER_ZELK_E_WRITER_IDENTIFIER, Here());
         der_zelk_error e = {0, 0};
@@ -210,6 +227,12 @@ void Replay(der_zelk_writer *w, const std::vector<Call> &calls) {
       case Call::kTyped:
         dercmp_test::WriterPut(w, c.kind, c.id, c.r.value);
         break;
+      case Call::kUtf8: {
+        const zelk_octet_string v = {static_cast<uint32_t>(c.bytes.size()),
+                                     const_cast<uint8_t *>(c.bytes.data())};
+        der_zelk_writer_put_utf8_string(w, c.id, &v);
+        break;
+      }
     }
   }
 }
@@ -220,7 +243,7 @@ GuardedBuffer &Guard() {
 }
 
 // The calls into `cap` bytes that end at the guard page; returns finish's
-// result, with its error in `*err`.
+// result, with its error in `*err` (which may be NULL).
 ptrdiff_t WriteAt(const std::vector<Call> &calls, size_t cap, uint8_t **out,
                   der_zelk_error *err) {
   *out = static_cast<uint8_t *>(Guard().WritableEnd(cap));
@@ -242,8 +265,8 @@ void Walk(const uint8_t *der, size_t len, const std::vector<Call> &calls,
     der_zelk_tlv t;
     der_zelk_cursor e;
     CHECK(der_zelk_cursor_get_any(&c, &t, &e, nullptr) == 0);
-    uint32_t id = t.tag_class << 30 |
-                  static_cast<uint32_t>(t.constructed) << 29 | t.tag;
+    uint32_t id =
+        t.tag_class << 30 | static_cast<uint32_t>(t.constructed) << 29 | t.tag;
     switch (call.what) {
       case Call::kBegin:
         CHECK(id == call.id);
@@ -251,19 +274,27 @@ void Walk(const uint8_t *der, size_t len, const std::vector<Call> &calls,
         CHECK(*next < calls.size() && calls[(*next)++].what == Call::kEnd);
         break;
       case Call::kPut:
-        CHECK(id == call.id && Bytes(t.content, t.content + t.length) ==
-                                   call.bytes);
+        CHECK(id == call.id &&
+              Bytes(t.content, t.content + t.length) == call.bytes);
         break;
       case Call::kElement:
         CHECK(Bytes(e.data, e.data + e.length) == call.bytes);
         break;
       case Call::kTyped: {
         CHECK(id == (call.id == 0 ? dercmp_test::Tag(call.kind) : call.id));
-        dercmp_test::Decoded d =
-            dercmp_test::DecodeOwned(call.kind, Bytes(t.content,
-                                                      t.content + t.length));
+        dercmp_test::Decoded d = dercmp_test::DecodeOwned(
+            call.kind, Bytes(t.content, t.content + t.length));
         CHECK(d.result >= 0);
         CHECK(dercmp_test::Compare(call.kind, d.value, call.r.value) == 0);
+        break;
+      }
+      case Call::kUtf8: {
+        CHECK(id == (call.id == 0 ? DER_ZELK_TAG_UTF8_STRING : call.id));
+        Bytes buf(t.length);
+        zelk_octet_string v;
+        CHECK(der_zelk_utf8_string_decode(&v, buf.data(), buf.size(), t.content,
+                                          t.length, nullptr) >= 0);
+        CHECK(buf == call.bytes);
         break;
       }
       case Call::kEnd:
@@ -291,8 +322,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzedDataProvider in(data, size);
   std::vector<Call> calls;
   std::mt19937 rng(in.ConsumeIntegral<uint32_t>());
-  CheckSetOf(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 4)),
-             in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(0, 4)));
+  CheckSetOf(
+      in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange(size_t{0}, size_t{4})),
+      in.ConsumeBytes<uint8_t>(
+          in.ConsumeIntegralInRange(size_t{0}, size_t{4})));
   Model m;
   while (calls.size() < 48 && in.remaining_bytes() != 0) {
     Call c;
@@ -300,6 +333,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     c.id = Identifier(in);
     c.kind = Kind::kOctet;
     if (c.what == Call::kPut) c.bytes = Content(in);
+    if (c.what == Call::kUtf8) {
+      // Mostly well-formed: characters of one to four bytes, or any bytes.
+      static const char *const kChars[] = {"A", "\xc3\xa9", "\xe2\x82\xac",
+                                           "\xf0\x9f\x98\x80"};
+      if (in.ConsumeBool()) {
+        c.bytes = in.ConsumeBytes<uint8_t>(
+            in.ConsumeIntegralInRange(size_t{0}, size_t{8}));
+      } else {
+        for (int k = in.ConsumeIntegralInRange(0, 8); k > 0; --k) {
+          const char *ch = in.PickValueInArray(kChars);
+          c.bytes.insert(c.bytes.end(), ch, ch + strlen(ch));
+        }
+      }
+    }
     if (c.what == Call::kElement) {
       c.bytes = Content(in);
       // Mostly a whole element: a header of the bytes' length before them.
@@ -321,8 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     m.Run(c);
     calls.push_back(std::move(c));
   }
-  if (m.code == 0 && !m.ids.empty())
-    m.Refuse(DER_ZELK_E_WRITER_OPEN, m.Here());
+  if (m.code == 0 && !m.ids.empty()) m.Refuse(DER_ZELK_E_WRITER_OPEN, m.Here());
 
   der_zelk_writer w;
   der_zelk_writer_init(&w, nullptr, 0);
@@ -336,6 +382,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t cap = in.ConsumeIntegralInRange(size_t{0}, kMaxSize);
     CHECK(WriteAt(calls, cap, &out, &again) == -1);
     CHECK(again.code == m.code && again.offset == m.offset);
+    CHECK(WriteAt(calls, cap, &out, nullptr) == -1);
     return 0;
   }
   const Bytes &want = m.levels[0];
