@@ -99,8 +99,7 @@ static int print(void (*write)(der_zelk_writer *), const char *label) {
 }
 
 int main(void) {
-  if (print(name, "NAME") != 0 ||
-      print(algorithm, "ALGORITHM IDENTIFIER") != 0)
+  if (print(name, "NAME") != 0 || print(algorithm, "ALGORITHM IDENTIFIER") != 0)
     return EXIT_FAILURE;
   return EXIT_SUCCESS;
 }
