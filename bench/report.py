@@ -27,6 +27,8 @@ RULES = {
                "`d2i_ASN1_*`", 8),
     "linear": (None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
                "instructions per byte to decode and to encode 1 MiB of content at most 8", 4),
+    "pem": (None, "characters", lambda b, n: 4 * n, lambda o, b: o / b, "per character", "%.2f",
+            "instructions per base64 character to decode 1 MiB of PEM at most 4", 1),
     "write": ("hand", "by hand", lambda b, n: 1.5 * b, lambda o, b: o / b, "ours / by hand",
               "%.3f", "instructions to write `tests/data/cert.der` back through the writer at "
               "most 1.5 x by hand, inside out", 1),

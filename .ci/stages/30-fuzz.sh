@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fuzzing, for each of the targets: dercmp_fuzz (the comparators,
-# fuzz/corpus), dercmp_codec_fuzz (the codec, fuzz/corpus-codec),
-# dercmp_doc_fuzz (the cursor and UTF8String, fuzz/corpus-doc) and
-# dercmp_writer_fuzz (the writer, fuzz/corpus-writer).
+# Fuzzing, for each target: dercmp_fuzz (the comparators, fuzz/corpus),
+# dercmp_codec_fuzz (the codec, fuzz/corpus-codec), dercmp_doc_fuzz (the
+# cursor and UTF8String, fuzz/corpus-doc), dercmp_pem_fuzz (PEM,
+# fuzz/corpus-pem) and dercmp_writer_fuzz (the writer, fuzz/corpus-writer).
 # 1. The seed corpora through the libFuzzer builds (clang, ASan and UBSan,
 # stopping at the first finding) and through the plain replay mains.
 # 2. Coverage builds of the replays: each corpus must reach every region,
@@ -20,19 +20,20 @@ seconds="${FUZZ_SECONDS:-20}"
 targets=("dercmp_fuzz fuzz/corpus lib/der_cmp.cpp"
          "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp"
          "dercmp_doc_fuzz fuzz/corpus-doc lib/der_doc.cpp lib/der_internal.h"
+         "dercmp_pem_fuzz fuzz/corpus-pem lib/der_pem.cpp"
          "dercmp_writer_fuzz fuzz/corpus-writer lib/der_writer.cpp")
 
 # Preset fuzz: the libFuzzer targets and the replays, clang,
 # address,undefined; its tests run each corpus through both.
 echo "--- corpus replay ($(ls fuzz/corpus | wc -l)," \
-  "$(ls fuzz/corpus-codec | wc -l), $(ls fuzz/corpus-doc | wc -l) and" \
-  "$(ls fuzz/corpus-writer | wc -l) seeds)"
+  "$(ls fuzz/corpus-codec | wc -l), $(ls fuzz/corpus-doc | wc -l)," \
+  "$(ls fuzz/corpus-pem | wc -l) and $(ls fuzz/corpus-writer | wc -l) seeds)"
 run_preset fuzz
 b=$(preset_dir fuzz)
 
 # Preset fuzz-cov: the replays built for source-based coverage.
 build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay \
-  dercmp_doc_fuzz_replay dercmp_writer_fuzz_replay
+  dercmp_doc_fuzz_replay dercmp_pem_fuzz_replay dercmp_writer_fuzz_replay
 c=$(preset_dir fuzz-cov)
 for t in "${targets[@]}"; do
   read -r name corpus source <<<"$t"
