@@ -265,8 +265,7 @@ void Walk(const uint8_t *der, size_t len, const std::vector<Call> &calls,
     der_zelk_tlv t;
     der_zelk_cursor e;
     CHECK(der_zelk_cursor_get_any(&c, &t, &e, nullptr) == 0);
-    uint32_t id =
-        t.tag_class << 30 | static_cast<uint32_t>(t.constructed) << 29 | t.tag;
+    uint32_t id = dercmp_test::IdOf(t);
     switch (call.what) {
       case Call::kBegin:
         CHECK(id == call.id);

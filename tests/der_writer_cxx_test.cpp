@@ -17,22 +17,12 @@
 namespace {
 
 using dercmp_test::Bytes;
+using dercmp_test::Element;
 using dercmp_test::Hex;
 using dercmp_test::Kind;
 
 const uint32_t kSeq = DER_ZELK_ID_SEQUENCE;
 const uint32_t kCtx = DER_ZELK_ID_CONTEXT;
-
-// The header der_zelk_tlv_write_header makes, then `content`.
-Bytes Element(uint32_t id, const Bytes &content) {
-  Bytes b(16);
-  ptrdiff_t h =
-      der_zelk_tlv_write_header(b.data(), b.size(), id >> 30, id >> 29 & 1,
-                                id & 0x1fffffff, content.size());
-  b.resize(static_cast<size_t>(h));
-  b.insert(b.end(), content.begin(), content.end());
-  return b;
-}
 
 std::string HexOf(const std::optional<Bytes> &b) {
   return b ? Hex(*b) : "(refused)";

@@ -22,6 +22,7 @@
 namespace {
 
 using dercmp_test::Bytes;
+using dercmp_test::Element;
 using dercmp_test::GuardedBuffer;
 using dercmp_test::Hex;
 using dercmp_test::Kind;
@@ -65,18 +66,6 @@ Bytes Write(const Calls &calls, der_zelk_error *err = nullptr) {
 Bytes H(std::initializer_list<int> v) {
   Bytes b;
   for (int x : v) b.push_back(static_cast<uint8_t>(x));
-  return b;
-}
-
-// The header der_zelk_tlv_write_header makes, then `content`.
-Bytes Element(uint32_t id, const Bytes &content) {
-  Bytes b(16);
-  ptrdiff_t h =
-      der_zelk_tlv_write_header(b.data(), b.size(), id >> 30, id >> 29 & 1,
-                                id & 0x1fffffff, content.size());
-  EXPECT_GT(h, 0);
-  b.resize(static_cast<size_t>(h));
-  b.insert(b.end(), content.begin(), content.end());
   return b;
 }
 

@@ -75,7 +75,19 @@ inline uint32_t IdOf(const der_zelk_tlv &t) {
   return uint32_t{t.tag_class} << 30 | uint32_t(t.constructed) << 29 | t.tag;
 }
 
-// The content of `t`, at document offset `offset`, as a cursor.
+// The element of identifier `id` and `content`, its header written by
+// der_zelk_tlv_write_header; just `content` for a header it refuses.
+inline Bytes Element(uint32_t id, const Bytes &content) {
+  Bytes b(16);
+  ptrdiff_t h =
+      der_zelk_tlv_write_header(b.data(), b.size(), id >> 30, id >> 29 & 1,
+                                id & 0x1fffffff, content.size());
+  b.resize(h < 0 ? 0 : static_cast<size_t>(h));
+  b.insert(b.end(), content.begin(), content.end());
+  return b;
+}
+
+// The content of `t` as a cursor.
 inline der_zelk_cursor ContentOf(const der_zelk_tlv &t) {
   der_zelk_cursor c;
   der_zelk_cursor_init(&c, t.content, t.length);
