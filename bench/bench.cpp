@@ -6,8 +6,11 @@
 // under callgrind, each counted call runs N and then 2N times, dumped as
 // group/variant/impl/size/N for report.py: cmp/type.shape/ours|floor,
 // hash/type/ours|std, decode/type/ours|peer, linear/type.(de|en)code/ours and
-// pem/decode/ours; with --instr-writer CERT, write/cert/ours|hand and
-// nest/depth32/ours|one.
+// pem/decode/ours; with --instr-doc, under callgrind collecting walk_* alone,
+// the walk of a certificate through the cursor and by hand,
+// walk/cert/ours|hand, and UTF-8 validation, utf8/mixed.validate/ours; with
+// --instr-writer, collecting writer_bench_* alone,
+// write/cert/ours|hand and nest/depth32/ours|one.
 // All data is seeded, made before any measurement and never freed.
 
 #include <benchmark/benchmark.h>
@@ -57,6 +60,89 @@ MEASURED size_t hash_ours(const Rec &v) {
 }
 MEASURED size_t hash_std(std::string_view v) {
   return std::hash<std::string_view>()(v);
+}
+
+// A certificate walked to its serial number's content, its signature
+// algorithm's OID content, its issuer Name's bytes and its
+// subjectPublicKeyInfo's bytes, each as a pointer and a length; through the
+// cursor, and by hand with der_zelk_tlv_read and a check of each tag, as a
+// careful caller writes it. The whole of each walk is counted, the calls
+// and the caller's code between them (run.sh, the second callgrind run).
+struct CertFields {
+  const uint8_t *at[4];
+  size_t length[4];
+  bool operator==(const CertFields &o) const {
+    return std::equal(at, at + 4, o.at) &&
+           std::equal(length, length + 4, o.length);
+  }
+};
+
+MEASURED bool walk_cursor(const uint8_t *der, size_t len, CertFields *f) {
+  const uint32_t kSeq = DER_ZELK_ID_SEQUENCE;
+  der_zelk_cursor c, alg, field[4];
+  der_zelk_cursor_init(&c, der, len);
+  if (der_zelk_cursor_get(&c, kSeq, &c, nullptr) != 0 ||
+      der_zelk_cursor_get(&c, kSeq, &c, nullptr) != 0 ||
+      der_zelk_cursor_get_optional(
+          &c, DER_ZELK_ID_CONTEXT | DER_ZELK_ID_CONSTRUCTED, nullptr, nullptr) <
+          0 ||
+      der_zelk_cursor_get(&c, DER_ZELK_TAG_INTEGER, &field[0], nullptr) != 0 ||
+      der_zelk_cursor_get(&c, kSeq, &alg, nullptr) != 0 ||
+      der_zelk_cursor_get(&alg, DER_ZELK_TAG_OID, &field[1], nullptr) != 0 ||
+      der_zelk_cursor_get_element(&c, kSeq, &field[2], nullptr) != 0 ||
+      der_zelk_cursor_get(&c, kSeq, nullptr, nullptr) != 0 ||
+      der_zelk_cursor_get(&c, kSeq, nullptr, nullptr) != 0 ||
+      der_zelk_cursor_get_element(&c, kSeq, &field[3], nullptr) != 0)
+    return false;
+  for (int i = 0; i < 4; ++i)
+    f->at[i] = field[i].data, f->length[i] = field[i].length;
+  return true;
+}
+
+// The next element at `*p` (of `*len` bytes), of class 0 or 2, constructed
+// or not, and of tag `tag`: `*t` its fields; `*p` and `*len` move past it.
+static inline bool hand_next(const uint8_t **p, size_t *len, unsigned cls,
+                             int cons, uint32_t tag, der_zelk_tlv *t) {
+  ptrdiff_t n = der_zelk_tlv_read(t, *p, *len, nullptr);
+  if (n < 0 || t->tag_class != cls || t->constructed != cons || t->tag != tag)
+    return false;
+  *p += n, *len -= static_cast<size_t>(n);
+  return true;
+}
+
+MEASURED bool walk_by_hand(const uint8_t *der, size_t len, CertFields *f) {
+  der_zelk_tlv t, alg;
+  const uint8_t *p = der, *q;
+  size_t left = len, rest;
+  if (!hand_next(&p, &left, 0, 1, 16, &t)) return false;
+  p = t.content, left = t.length;
+  if (!hand_next(&p, &left, 0, 1, 16, &t)) return false;
+  p = t.content, left = t.length;
+  if (der_zelk_tlv_read(&t, p, left, nullptr) < 0) return false;
+  if (t.tag_class == 2 && t.constructed && t.tag == 0 &&
+      !hand_next(&p, &left, 2, 1, 0, &t))
+    return false;
+  if (!hand_next(&p, &left, 0, 0, DER_ZELK_TAG_INTEGER, &t)) return false;
+  f->at[0] = t.content, f->length[0] = t.length;
+  if (!hand_next(&p, &left, 0, 1, 16, &alg)) return false;
+  q = alg.content, rest = alg.length;
+  if (!hand_next(&q, &rest, 0, 0, DER_ZELK_TAG_OID, &t)) return false;
+  f->at[1] = t.content, f->length[1] = t.length;
+  const uint8_t *issuer = p;
+  if (!hand_next(&p, &left, 0, 1, 16, &t)) return false;
+  f->at[2] = issuer, f->length[2] = static_cast<size_t>(p - issuer);
+  if (!hand_next(&p, &left, 0, 1, 16, &t) ||
+      !hand_next(&p, &left, 0, 1, 16, &t))
+    return false;
+  const uint8_t *spki = p;
+  if (!hand_next(&p, &left, 0, 1, 16, &t)) return false;
+  f->at[3] = spki, f->length[3] = static_cast<size_t>(p - spki);
+  return true;
+}
+
+// UTF-8 validation of `len` bytes, the size query of the decoder.
+MEASURED ptrdiff_t walk_utf8(const uint8_t *der, size_t len) {
+  return der_zelk_utf8_string_decode(nullptr, nullptr, 0, der, len, nullptr);
 }
 
 namespace {
@@ -332,6 +418,46 @@ Bytes text(size_t n, uint64_t seed) {
     for (size_t k = sizeof(Unit); k-- > 0;) {
       out.push_back(static_cast<uint8_t>(c >> (8 * k)));
     }
+  }
+  return out;
+}
+
+// `n` bytes or a little more of UTF-8 as text mixes scripts: words of
+// ASCII (most), of Latin with accents, Cyrillic, Greek and CJK, and now and
+// then an emoji, between spaces and punctuation.
+Bytes utf8_text(size_t n) {
+  Rng rng{0x0a8};
+  Bytes out;
+  auto put = [&](uint32_t c) {
+    if (c < 0x80) {
+      out.push_back(static_cast<uint8_t>(c));
+    } else if (c < 0x800) {
+      out.insert(out.end(), {static_cast<uint8_t>(0xc0 | c >> 6),
+                             static_cast<uint8_t>(0x80 | (c & 0x3f))});
+    } else if (c < 0x10000) {
+      out.insert(out.end(), {static_cast<uint8_t>(0xe0 | c >> 12),
+                             static_cast<uint8_t>(0x80 | (c >> 6 & 0x3f)),
+                             static_cast<uint8_t>(0x80 | (c & 0x3f))});
+    } else {
+      out.insert(out.end(), {static_cast<uint8_t>(0xf0 | c >> 18),
+                             static_cast<uint8_t>(0x80 | (c >> 12 & 0x3f)),
+                             static_cast<uint8_t>(0x80 | (c >> 6 & 0x3f)),
+                             static_cast<uint8_t>(0x80 | (c & 0x3f))});
+    }
+  };
+  while (out.size() < n) {
+    uint32_t script = rng.below(100), letters = 2 + rng.below(9);
+    for (uint32_t i = 0; i < letters; ++i) {
+      uint32_t c = 'a' + rng.below(26);
+      if (script >= 60 && script < 75 && rng.below(4) == 0)
+        c = 0xe0 + rng.below(0x20);
+      if (script >= 75 && script < 85) c = 0x430 + rng.below(0x20);
+      if (script >= 85 && script < 90) c = 0x3b1 + rng.below(0x18);
+      if (script >= 90 && script < 99) c = 0x4e00 + rng.below(0x5200);
+      if (script == 99) c = 0x1f600 + rng.below(0x50);
+      put(c);
+    }
+    put(rng.below(8) == 0 ? ", ."[rng.below(3)] : ' ');
   }
   return out;
 }
@@ -629,8 +755,33 @@ void writer_bench(const char *cert_path) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && strcmp(argv[1], "--instr-writer") == 0) {
-    writer_bench(argv[2]);
+  if (argc == 2 && strcmp(argv[1], "--instr-writer") == 0) {
+    writer_bench(DERCMP_CERT_DER);
+    return 0;
+  }
+  if (argc == 2 && strcmp(argv[1], "--instr-doc") == 0) {
+    // The document layer, run under callgrind with only walk_* collected.
+    FILE *file = fopen(DERCMP_CERT_DER, "rb");
+    Bytes &cert = *new Bytes(4096);
+    if (!file) perror(DERCMP_CERT_DER), exit(1);
+    cert.resize(fread(cert.data(), 1, cert.size(), file));
+    fclose(file);
+    CertFields want{}, got{};
+    if (!walk_by_hand(cert.data(), cert.size(), &want)) abort();
+    std::string size = to_string(cert.size());
+    auto same = [&](bool ok) { return ok && got == want; };
+    batch(
+        "walk/cert/hand/" + size,
+        [&] { return walk_by_hand(cert.data(), cert.size(), &got); }, same);
+    batch(
+        "walk/cert/ours/" + size,
+        [&] { return walk_cursor(cert.data(), cert.size(), &got); }, same);
+    Bytes &text = *new Bytes(utf8_text(1 << 20));
+    batch(
+        "utf8/mixed.validate/ours/" + to_string(text.size()),
+        [&] { return walk_utf8(text.data(), text.size()); },
+        [&](ptrdiff_t n) { return n == static_cast<ptrdiff_t>(text.size()); },
+        1);
     return 0;
   }
   bool instr = argc == 2 && strcmp(argv[1], "--instr") == 0;

@@ -35,6 +35,11 @@ RULES = {
     "nest": ("one", "one level", lambda b, n: 1.5 * b, lambda o, b: o / b, "ours / one level",
              "%.3f", "instructions to write 1 MiB nested 32 deep at most 1.5 x one deep "
              "(at most 2 MiB moved)", 1),
+    "walk": ("hand", "by hand", lambda b, n: b, lambda o, b: o / b, "cursor / by hand", "%.3f",
+             "instructions to walk a certificate to four fields through the cursor at most "
+             "the same walk by hand with `der_zelk_tlv_read`", 1),
+    "utf8": (None, "bytes", lambda b, n: 3 * n, lambda o, b: o / b, "per byte", "%.2f",
+             "instructions per byte to validate 1 MiB of mixed UTF-8 at most 3", 1),
 }
 # Targets missed, each held at the figure it stands at (a little above the
 # last measurement) so that it cannot get worse unseen: the run fails above
@@ -73,7 +78,7 @@ def instructions(results):
     """{(group, variant): [(size, ours, base, ok)]} by size, each target checked.
     One call is the 2N dump less the N dump, over N."""
     raw, per, out = {}, {}, {}
-    for path in glob.glob(os.path.join(results, "callgrind", "cg*.out.*")):
+    for path in glob.glob(os.path.join(results, "callgrind", "cg.out.*")):
         text = open(path, encoding="latin-1").read()
         name = re.search(r"^desc: Trigger: Client Request: (.*)$", text, re.M)
         if name:
@@ -101,7 +106,8 @@ def instructions(results):
         rows = [r for (h, _), rs in out.items() if h == g for r in rs]
         check(len(rows) == rule[-1], "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule[-1]))
     order = lambda k: (list(RULES).index(k[0]),) + tuple(
-        (TYPES + SHAPES + ["decode", "encode", "cert", "depth32"]).index(p) for p in k[1].split("."))
+        (TYPES + SHAPES + ["decode", "encode", "cert", "mixed", "validate", "depth32"]).index(p)
+        for p in k[1].split("."))
     return {k: sorted(out[k]) for k in sorted(out, key=order)}
 
 

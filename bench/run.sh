@@ -48,12 +48,17 @@ valgrind --tool=callgrind --toggle-collect='der_*' --toggle-collect='floor_*' \
   --toggle-collect='d2i_*' --toggle-collect='*hash_std*' --toggle-collect='*hash_ours*' \
   --callgrind-out-file="$out/callgrind/cg.out" "$bin/dercmp_bench" --instr \
   >"$out/cg.log" 2>&1 || { cat "$out/cg.log"; exit 1; }
+# The document layer's walks: only walk_* toggled, so that the library's
+# calls inside them (der_*, which a second toggle would switch off) and
+# the caller's code between them are all counted.
+valgrind --tool=callgrind --toggle-collect='*walk_*' \
+  --callgrind-out-file="$out/callgrind/cg.out.doc" "$bin/dercmp_bench" --instr-doc \
+  >"$out/cg-doc.log" 2>&1 || { cat "$out/cg-doc.log"; exit 1; }
 
-# The writer's functions call the encoders: toggled on its drivers alone.
+# The writer's drivers, the same way: its functions call the encoders.
 valgrind --tool=callgrind --toggle-collect='*writer_bench_*' \
-  --callgrind-out-file="$out/callgrind/cgw.out" \
-  "$bin/dercmp_bench" --instr-writer "$root/tests/data/cert.der" \
-  >"$out/cgw.log" 2>&1 || { cat "$out/cgw.log"; exit 1; }
+  --callgrind-out-file="$out/callgrind/cg.out.writer" "$bin/dercmp_bench" \
+  --instr-writer >"$out/cg-writer.log" 2>&1 || { cat "$out/cg-writer.log"; exit 1; }
 
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
 echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"

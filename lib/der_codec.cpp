@@ -731,32 +731,37 @@ const char *der_zelk_error_string(int code) {
   }
 }
 
-ptrdiff_t der_zelk_octet_string_decode(zelk_octet_string *out, uint8_t *buf,
-                                       size_t cap, const uint8_t *der,
-                                       size_t len, der_zelk_error *err) {
+}  // extern "C"
+
+// The bodies of the public functions that other units call too, under
+// internal names: a call from der_doc.cpp stays inside the library, never
+// through the PLT, and the public names below only forward to them.
+namespace dercmp_internal {
+
+ptrdiff_t octet_string_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
+                              const uint8_t *der, size_t len,
+                              der_zelk_error *err) {
   return bytes_decode(out, buf, cap, der, len, len, 0, err);
 }
 
-ptrdiff_t der_zelk_printable_string_decode(zelk_printable_string *out,
-                                           uint8_t *buf, size_t cap,
-                                           const uint8_t *der, size_t len,
-                                           der_zelk_error *err) {
+ptrdiff_t printable_string_decode(zelk_printable_string *out, uint8_t *buf,
+                                  size_t cap, const uint8_t *der, size_t len,
+                                  der_zelk_error *err) {
   size_t bad = first_unprintable(der, std::min(len, kMaxCount));
   return bytes_decode(out, buf, cap, der, len, bad,
                       DER_ZELK_E_PRINTABLE_CHARACTER, err);
 }
 
-ptrdiff_t der_zelk_ia5_string_decode(zelk_ia5_string *out, uint8_t *buf,
-                                     size_t cap, const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+ptrdiff_t ia5_string_decode(zelk_ia5_string *out, uint8_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
   size_t bad = first_above_7f(der, std::min(len, kMaxCount));
   return bytes_decode(out, buf, cap, der, len, bad, DER_ZELK_E_IA5_CHARACTER,
                       err);
 }
 
-ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
-                              const uint8_t *der, size_t len,
-                              der_zelk_error *err) {
+ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
+                     const uint8_t *der, size_t len, der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // At most one arc per byte, and one more from the first subidentifier.
   size_t most = std::min(len, kMaxCount - 1) + 1;
@@ -764,24 +769,23 @@ ptrdiff_t der_zelk_oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
                   oid_parse<false>);
 }
 
-ptrdiff_t der_zelk_bmp_string_decode(zelk_bmp_string *out, uint16_t *buf,
-                                     size_t cap, const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+ptrdiff_t bmp_string_decode(zelk_bmp_string *out, uint16_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
   return wide_decode<uint16_t, 2, load16, bmp_fault, bmp_words>(
       out, buf, cap, der, len, DER_ZELK_E_BMP_ODD_LENGTH, err);
 }
 
-ptrdiff_t der_zelk_universal_string_decode(zelk_universal_string *out,
-                                           uint32_t *buf, size_t cap,
-                                           const uint8_t *der, size_t len,
-                                           der_zelk_error *err) {
+ptrdiff_t universal_string_decode(zelk_universal_string *out, uint32_t *buf,
+                                  size_t cap, const uint8_t *der, size_t len,
+                                  der_zelk_error *err) {
   return wide_decode<uint32_t, 4, load32, universal_fault, universal_words>(
       out, buf, cap, der, len, DER_ZELK_E_UNIVERSAL_LENGTH, err);
 }
 
-ptrdiff_t der_zelk_bit_string_decode(zelk_bit_string *out, uint8_t *buf,
-                                     size_t cap, const uint8_t *der, size_t len,
-                                     der_zelk_error *err) {
+ptrdiff_t bit_string_decode(zelk_bit_string *out, uint8_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   unsigned unused = der[0];
   if (unused > 7) return fail(err, DER_ZELK_E_BIT_UNUSED_RANGE, 0);
@@ -802,9 +806,8 @@ ptrdiff_t der_zelk_bit_string_decode(zelk_bit_string *out, uint8_t *buf,
   return static_cast<ptrdiff_t>(bytes);
 }
 
-ptrdiff_t der_zelk_integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
-                                  const uint8_t *der, size_t len,
-                                  der_zelk_error *err) {
+ptrdiff_t integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
+                         const uint8_t *der, size_t len, der_zelk_error *err) {
   if (len == 0) return fail(err, DER_ZELK_E_EMPTY, 0);
   // The first nine bits all equal: the first byte says nothing.
   unsigned top =
@@ -831,11 +834,14 @@ ptrdiff_t der_zelk_integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
   return static_cast<ptrdiff_t>(n);
 }
 
-ptrdiff_t der_zelk_octet_string_encode(uint8_t *out, size_t cap,
-                                       const zelk_octet_string *v,
-                                       der_zelk_error *err) {
+ptrdiff_t octet_string_encode(uint8_t *out, size_t cap,
+                              const zelk_octet_string *v, der_zelk_error *err) {
   return bytes_encode(out, cap, v, v->length, 0, err);
 }
+
+}  // namespace dercmp_internal
+
+extern "C" {
 
 ptrdiff_t der_zelk_printable_string_encode(uint8_t *out, size_t cap,
                                            const zelk_printable_string *v,
@@ -958,8 +964,12 @@ ptrdiff_t der_zelk_integer_encode(uint8_t *out, size_t cap,
   return static_cast<ptrdiff_t>(size);
 }
 
-ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
-                            der_zelk_error *err) {
+}  // extern "C"
+
+namespace dercmp_internal {
+
+ptrdiff_t read_tlv(der_zelk_tlv *out, const uint8_t *der, size_t len,
+                   der_zelk_error *err) {
   // The common header inline; anything else, refusals included, is
   // tlv_read's.
   size_t length;
@@ -967,6 +977,10 @@ ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
   if (header == 0) return tlv_read(out, der, len, err);
   return found(out, der[0], der[0] & 0x1fu, der, header, length);
 }
+
+}  // namespace dercmp_internal
+
+extern "C" {
 
 ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,
                                     unsigned tag_class, int constructed,
@@ -1030,6 +1044,34 @@ ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
     if (size < cap) *p = '\0';
   }
   return static_cast<ptrdiff_t>(size);
+}
+
+// The public names of the bodies above.
+#define DERCMP_DECODER(type, Rec, T)                                     \
+  ptrdiff_t der_zelk_##type##_decode(Rec *out, T *buf, size_t cap,       \
+                                     const uint8_t *der, size_t len,     \
+                                     der_zelk_error *err) {              \
+    return dercmp_internal::type##_decode(out, buf, cap, der, len, err); \
+  }
+DERCMP_DECODER(octet_string, zelk_octet_string, uint8_t)
+DERCMP_DECODER(printable_string, zelk_printable_string, uint8_t)
+DERCMP_DECODER(ia5_string, zelk_ia5_string, uint8_t)
+DERCMP_DECODER(oid, zelk_oid, uint32_t)
+DERCMP_DECODER(bmp_string, zelk_bmp_string, uint16_t)
+DERCMP_DECODER(universal_string, zelk_universal_string, uint32_t)
+DERCMP_DECODER(bit_string, zelk_bit_string, uint8_t)
+DERCMP_DECODER(integer, zelk_integer, uint8_t)
+#undef DERCMP_DECODER
+
+ptrdiff_t der_zelk_octet_string_encode(uint8_t *out, size_t cap,
+                                       const zelk_octet_string *v,
+                                       der_zelk_error *err) {
+  return dercmp_internal::octet_string_encode(out, cap, v, err);
+}
+
+ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
+                            der_zelk_error *err) {
+  return dercmp_internal::read_tlv(out, der, len, err);
 }
 
 }  // extern "C"

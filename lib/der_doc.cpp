@@ -68,7 +68,7 @@ Next next(const der_zelk_cursor *c, uint32_t id, Element *e,
   }
   if (c->length == 0) return Next::kEmpty;
   der_zelk_tlv t;
-  ptrdiff_t n = der_zelk_tlv_read(&t, c->data, c->length, err);
+  ptrdiff_t n = dercmp_internal::read_tlv(&t, c->data, c->length, err);
   if (n < 0) {
     rebase(err, c->offset);
     return Next::kRefused;
@@ -133,17 +133,18 @@ ptrdiff_t get_typed(der_zelk_cursor *c, uint32_t id, uint32_t tag, Rec *out,
 
 // ---- UTF-8 -----------------------------------------------------------------
 
-// Well-formed UTF-8 (RFC 3629) as a shift-based automaton: each byte's row
-// holds, at bit 6s, the next state of state s, itself a shift (6 times the
-// state's number). State 0 is the error, and the transitions a row leaves
-// out lead to it, so that it stays once met; state 1 is between
-// characters.
-constexpr unsigned kAccept = 1, kTail1 = 2, kTail2 = 3, kTail3 = 4,
+// Well-formed UTF-8 (RFC 3629) as an automaton of nine states: 0 is the
+// error, and the transitions the rows below leave out lead to it, so that
+// it stays once met; 1 is between characters; the others wait for the
+// continuation bytes of a sequence, those after E0, ED, F0 and F4 for a
+// second byte of a narrower range.
+constexpr unsigned kStates = 9, kAccept = 1, kTail1 = 2, kTail2 = 3, kTail3 = 4,
                    kAfterE0 = 5, kAfterED = 6, kAfterF0 = 7, kAfterF4 = 8;
 
-// Macros rather than constexpr functions: the table is all there is of
-// them, made by the compiler, and no code of theirs is left to run.
-#define DERCMP_TO(from, state) (uint64_t{6 * (state)} << (6 * (from)))
+// Macros rather than constexpr functions: they make the table, in the
+// compiler, and no code of theirs is left to run. DERCMP_LEAD(b) is byte
+// b's transitions, the next state of state s at bits 6s to 6s + 5.
+#define DERCMP_TO(from, state) (uint64_t{state} << (6 * (from)))
 // A continuation byte's row: from 80-8F, 90-9F or A0-BF (`range` 0 to 2),
 // which E0 and F0 need above 9F and 8F, ED and F4 below A0 and 90.
 #define DERCMP_CONTINUATION(range)                          \
@@ -167,22 +168,43 @@ constexpr unsigned kAccept = 1, kTail1 = 2, kTail2 = 3, kTail3 = 4,
    : (b) < 0xf4  ? DERCMP_TO(kAccept, kTail3)   \
    : (b) == 0xf4 ? DERCMP_TO(kAccept, kAfterF4) \
                  : 0)
-
-#define DERCMP_ROW4(b) \
-  DERCMP_LEAD(b), DERCMP_LEAD(b + 1), DERCMP_LEAD(b + 2), DERCMP_LEAD(b + 3)
-#define DERCMP_ROW16(b) \
-  DERCMP_ROW4(b), DERCMP_ROW4(b + 4), DERCMP_ROW4(b + 8), DERCMP_ROW4(b + 12)
-#define DERCMP_ROW64(b)                                        \
-  DERCMP_ROW16(b), DERCMP_ROW16(b + 16), DERCMP_ROW16(b + 32), \
-      DERCMP_ROW16(b + 48)
-constexpr uint64_t kUtf8[256] = {DERCMP_ROW64(0), DERCMP_ROW64(64),
-                                 DERCMP_ROW64(128), DERCMP_ROW64(192)};
+// The table has a row of 256 entries per state; the entry of state s and
+// byte b is the distance in bytes from row s to the row of the next state,
+// so that a step is one load and one add: `q` += q[b].
+#define DERCMP_STEP(s, b)                                           \
+  ((static_cast<int64_t>(DERCMP_LEAD(b) >> (6 * (s)) & 63) - (s)) * \
+   static_cast<int64_t>(256 * sizeof(int64_t)))
+#define DERCMP_ROW4(s, b)                                          \
+  DERCMP_STEP(s, b), DERCMP_STEP(s, b + 1), DERCMP_STEP(s, b + 2), \
+      DERCMP_STEP(s, b + 3)
+#define DERCMP_ROW16(s, b)                                         \
+  DERCMP_ROW4(s, b), DERCMP_ROW4(s, b + 4), DERCMP_ROW4(s, b + 8), \
+      DERCMP_ROW4(s, b + 12)
+#define DERCMP_ROW64(s, b)                                              \
+  DERCMP_ROW16(s, b), DERCMP_ROW16(s, b + 16), DERCMP_ROW16(s, b + 32), \
+      DERCMP_ROW16(s, b + 48)
+#define DERCMP_ROW(s)                                            \
+  DERCMP_ROW64(s, 0), DERCMP_ROW64(s, 64), DERCMP_ROW64(s, 128), \
+      DERCMP_ROW64(s, 192)
+constexpr int64_t kUtf8[kStates * 256] = {
+    DERCMP_ROW(0), DERCMP_ROW(1), DERCMP_ROW(2), DERCMP_ROW(3), DERCMP_ROW(4),
+    DERCMP_ROW(5), DERCMP_ROW(6), DERCMP_ROW(7), DERCMP_ROW(8)};
+#undef DERCMP_ROW
 #undef DERCMP_ROW64
 #undef DERCMP_ROW16
 #undef DERCMP_ROW4
+#undef DERCMP_STEP
 #undef DERCMP_LEAD
 #undef DERCMP_CONTINUATION
 #undef DERCMP_TO
+
+// The automaton's step on byte `b` from the state whose row is `q`. The
+// distance is in bytes so that the add needs no scaling; the result is
+// always the start of a row of kUtf8.
+const int64_t *step(const int64_t *q, uint8_t b) {
+  return reinterpret_cast<const int64_t *>(reinterpret_cast<const char *>(q) +
+                                           q[b]);
+}
 
 // Whether none of the 16 bytes at `p` is above 0x7F.
 bool ascii16(const uint8_t *p) {
@@ -193,18 +215,18 @@ bool ascii16(const uint8_t *p) {
 }
 
 // Whether the `n` bytes at `p` are well-formed: ASCII 16 bytes at a time
-// between characters, and everything else through the automaton, without
-// a branch per byte.
+// between characters, and everything else through the automaton, two
+// instructions a byte and no branch.
 bool utf8_valid(const uint8_t *p, size_t n) {
-  uint64_t s = 6 * kAccept;
+  const int64_t *const accept = kUtf8 + 256 * kAccept;
+  const int64_t *q = accept;
   size_t i = 0;
   for (; n - i >= 16; i += 16) {
-    if (s == 6 * kAccept && ascii16(p + i)) continue;
-    for (size_t k = 0; k < 16; ++k) s = kUtf8[p[i + k]] >> (s & 63);
-    s &= 63;
+    if (q == accept && ascii16(p + i)) continue;
+    for (size_t k = 0; k < 16; ++k) q = step(q, p[i + k]);
   }
-  for (; i < n; ++i) s = kUtf8[p[i]] >> (s & 63);
-  return (s & 63) == 6 * kAccept;
+  for (; i < n; ++i) q = step(q, p[i]);
+  return q == accept;
 }
 
 // A lead byte's sequence: its bytes, the range of its second byte, and the
@@ -266,6 +288,20 @@ Fault utf8_check(const uint8_t *p, size_t n, size_t limit) {
   return {0, n};
 }
 
+ptrdiff_t utf8_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
+                      const uint8_t *der, size_t len, der_zelk_error *err) {
+  // The octet string's decoder applies the count's limit, and a size
+  // query of it tells where that limit lies.
+  der_zelk_error e;
+  size_t limit = len;
+  if (dercmp_internal::octet_string_decode(nullptr, nullptr, 0, der, len, &e) <
+      0)
+    limit = e.offset;
+  Fault f = utf8_check(der, len, limit);
+  if (f.code != 0) return fail(err, f.code, f.offset);
+  return dercmp_internal::octet_string_decode(out, buf, cap, der, len, err);
+}
+
 }  // namespace
 
 extern "C" {
@@ -300,7 +336,7 @@ int der_zelk_cursor_get_any(der_zelk_cursor *c, der_zelk_tlv *tlv,
                             der_zelk_cursor *element, der_zelk_error *err) {
   if (c->length == 0) return fail(err, DER_ZELK_E_CURSOR_EMPTY, c->offset);
   der_zelk_tlv t;
-  ptrdiff_t n = der_zelk_tlv_read(&t, c->data, c->length, err);
+  ptrdiff_t n = dercmp_internal::read_tlv(&t, c->data, c->length, err);
   if (n < 0) {
     rebase(err, c->offset);
     return -1;
@@ -318,7 +354,8 @@ int der_zelk_cursor_finish(const der_zelk_cursor *c, der_zelk_error *err) {
 ptrdiff_t der_zelk_cursor_get_octet_string(der_zelk_cursor *c, uint32_t id,
                                            zelk_octet_string *out, uint8_t *buf,
                                            size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_octet_string, uint8_t, der_zelk_octet_string_decode>(
+  return get_typed<zelk_octet_string, uint8_t,
+                   dercmp_internal::octet_string_decode>(
       c, id, DER_ZELK_TAG_OCTET_STRING, out, buf, cap, err);
 }
 
@@ -327,28 +364,30 @@ ptrdiff_t der_zelk_cursor_get_printable_string(der_zelk_cursor *c, uint32_t id,
                                                uint8_t *buf, size_t cap,
                                                der_zelk_error *err) {
   return get_typed<zelk_printable_string, uint8_t,
-                   der_zelk_printable_string_decode>(
+                   dercmp_internal::printable_string_decode>(
       c, id, DER_ZELK_TAG_PRINTABLE_STRING, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_cursor_get_ia5_string(der_zelk_cursor *c, uint32_t id,
                                          zelk_ia5_string *out, uint8_t *buf,
                                          size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_ia5_string, uint8_t, der_zelk_ia5_string_decode>(
+  return get_typed<zelk_ia5_string, uint8_t,
+                   dercmp_internal::ia5_string_decode>(
       c, id, DER_ZELK_TAG_IA5_STRING, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_cursor_get_oid(der_zelk_cursor *c, uint32_t id,
                                   zelk_oid *out, uint32_t *buf, size_t cap,
                                   der_zelk_error *err) {
-  return get_typed<zelk_oid, uint32_t, der_zelk_oid_decode>(
+  return get_typed<zelk_oid, uint32_t, dercmp_internal::oid_decode>(
       c, id, DER_ZELK_TAG_OID, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_cursor_get_bmp_string(der_zelk_cursor *c, uint32_t id,
                                          zelk_bmp_string *out, uint16_t *buf,
                                          size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_bmp_string, uint16_t, der_zelk_bmp_string_decode>(
+  return get_typed<zelk_bmp_string, uint16_t,
+                   dercmp_internal::bmp_string_decode>(
       c, id, DER_ZELK_TAG_BMP_STRING, out, buf, cap, err);
 }
 
@@ -357,43 +396,36 @@ ptrdiff_t der_zelk_cursor_get_universal_string(der_zelk_cursor *c, uint32_t id,
                                                uint32_t *buf, size_t cap,
                                                der_zelk_error *err) {
   return get_typed<zelk_universal_string, uint32_t,
-                   der_zelk_universal_string_decode>(
+                   dercmp_internal::universal_string_decode>(
       c, id, DER_ZELK_TAG_UNIVERSAL_STRING, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_cursor_get_bit_string(der_zelk_cursor *c, uint32_t id,
                                          zelk_bit_string *out, uint8_t *buf,
                                          size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_bit_string, uint8_t, der_zelk_bit_string_decode>(
+  return get_typed<zelk_bit_string, uint8_t,
+                   dercmp_internal::bit_string_decode>(
       c, id, DER_ZELK_TAG_BIT_STRING, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_cursor_get_integer(der_zelk_cursor *c, uint32_t id,
                                       zelk_integer *out, uint8_t *buf,
                                       size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_integer, uint8_t, der_zelk_integer_decode>(
+  return get_typed<zelk_integer, uint8_t, dercmp_internal::integer_decode>(
       c, id, DER_ZELK_TAG_INTEGER, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_cursor_get_utf8_string(der_zelk_cursor *c, uint32_t id,
                                           zelk_octet_string *out, uint8_t *buf,
                                           size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_octet_string, uint8_t, der_zelk_utf8_string_decode>(
+  return get_typed<zelk_octet_string, uint8_t, utf8_decode>(
       c, id, DER_ZELK_TAG_UTF8_STRING, out, buf, cap, err);
 }
 
 ptrdiff_t der_zelk_utf8_string_decode(zelk_octet_string *out, uint8_t *buf,
                                       size_t cap, const uint8_t *der,
                                       size_t len, der_zelk_error *err) {
-  // The octet string's decoder applies the count's limit, and a size
-  // query of it tells where that limit lies.
-  der_zelk_error e;
-  size_t limit = len;
-  if (der_zelk_octet_string_decode(nullptr, nullptr, 0, der, len, &e) < 0)
-    limit = e.offset;
-  Fault f = utf8_check(der, len, limit);
-  if (f.code != 0) return fail(err, f.code, f.offset);
-  return der_zelk_octet_string_decode(out, buf, cap, der, len, err);
+  return utf8_decode(out, buf, cap, der, len, err);
 }
 
 ptrdiff_t der_zelk_utf8_string_encode(uint8_t *out, size_t cap,
@@ -401,7 +433,7 @@ ptrdiff_t der_zelk_utf8_string_encode(uint8_t *out, size_t cap,
                                       der_zelk_error *err) {
   Fault f = utf8_check(v->data, v->length, v->length);
   if (f.code != 0) return fail(err, f.code, f.offset);
-  return der_zelk_octet_string_encode(out, cap, v, err);
+  return dercmp_internal::octet_string_encode(out, cap, v, err);
 }
 
 }  // extern "C"

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "der_codec.h"
+
 namespace dercmp_internal {
 
 // The universal tags that DER refuses with the primitive form and with the
@@ -54,6 +56,36 @@ inline size_t short_header(const uint8_t *der, size_t len, size_t *length) {
   *length = l;
   return i;
 }
+
+// der_codec.cpp's bodies of der_zelk_tlv_read, the decoders and the octet
+// string's encoder, for the units that build on them: a call to a public
+// name from inside the library would go through the PLT.
+ptrdiff_t read_tlv(der_zelk_tlv *out, const uint8_t *der, size_t len,
+                   der_zelk_error *err);
+ptrdiff_t octet_string_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
+                              const uint8_t *der, size_t len,
+                              der_zelk_error *err);
+ptrdiff_t printable_string_decode(zelk_printable_string *out, uint8_t *buf,
+                                  size_t cap, const uint8_t *der, size_t len,
+                                  der_zelk_error *err);
+ptrdiff_t ia5_string_decode(zelk_ia5_string *out, uint8_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err);
+ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
+                     const uint8_t *der, size_t len, der_zelk_error *err);
+ptrdiff_t bmp_string_decode(zelk_bmp_string *out, uint16_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err);
+ptrdiff_t universal_string_decode(zelk_universal_string *out, uint32_t *buf,
+                                  size_t cap, const uint8_t *der, size_t len,
+                                  der_zelk_error *err);
+ptrdiff_t bit_string_decode(zelk_bit_string *out, uint8_t *buf, size_t cap,
+                            const uint8_t *der, size_t len,
+                            der_zelk_error *err);
+ptrdiff_t integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
+                         const uint8_t *der, size_t len, der_zelk_error *err);
+ptrdiff_t octet_string_encode(uint8_t *out, size_t cap,
+                              const zelk_octet_string *v, der_zelk_error *err);
 
 }  // namespace dercmp_internal
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -63,6 +64,11 @@ der_zelk_cursor PastLead(const Bytes &doc) {
   return c;
 }
 
+// The first eight bytes of `b`, for traces.
+std::string Head(const Bytes &b) {
+  return Hex(Bytes(b.data(), b.data() + std::min<size_t>(b.size(), 8)));
+}
+
 bool Same(const der_zelk_cursor &a, const der_zelk_cursor &b) {
   return a.data == b.data && a.length == b.length && a.offset == b.offset;
 }
@@ -102,9 +108,7 @@ TEST(DerDoc, GetTakesTheExpectedElement) {
        DER_ZELK_TAG_OCTET_STRING, 5},
   };
   for (const auto &row : kRows) {
-    SCOPED_TRACE(Hex(
-        Bytes(row.element.begin(),
-              row.element.begin() + std::min<size_t>(row.element.size(), 8))));
+    SCOPED_TRACE(Head(row.element));
     Bytes doc = AfterLead(row.element);
     doc.insert(doc.end(), {0x05, 0x00});
     const size_t size = row.element.size();
@@ -700,8 +704,7 @@ TEST(DerDoc, WalkRejoinsEveryDocument) {
   std::mt19937 rng(18);
   for (int i = 0; i < 300; ++i) docs.push_back(RandomTree(rng, 3));
   for (const Bytes &doc : docs) {
-    SCOPED_TRACE(
-        Hex(Bytes(doc.begin(), doc.begin() + std::min<size_t>(doc.size(), 8))));
+    SCOPED_TRACE(Head(doc));
     Bytes joined;
     Rejoin(Over(doc), &joined, 0);
     EXPECT_EQ(joined, doc);
@@ -746,26 +749,45 @@ TEST(DerDoc, CertificateWalk) {
 }
 
 #ifdef DERCMP_TEST_ICONV
-// glibc's iconv as the second decoder: whether it takes all of the `n`
-// bytes, and else where it stopped and whether the input ended inside a
-// character (EINVAL) rather than at a bad one.
+// glibc's iconv as the second decoder, to UCS-4LE: a conversion built into
+// the C library, which needs no gconv module (cross hosts have none). Its
+// UTF-8 reader refuses overlong forms, stray and missing continuation
+// bytes, and tells an input cut short (EINVAL) from a bad sequence; UCS-4
+// holds code points up to 0x7FFFFFFF, so the limit of U+10FFFF and the
+// surrogates are checked on what it gives, one character at a time.
 struct IconvResult {
   bool ok;
-  size_t stop;
-  bool incomplete;
+  size_t stop;      // where it stopped: the first byte of the bad sequence
+  bool incomplete;  // the input ended inside a character
 };
 
 IconvResult Iconv(const Bytes &in) {
-  iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
+  iconv_t cd = iconv_open("UCS-4LE", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) std::abort();
   std::vector<char> src(in.begin(), in.end());
-  std::vector<char> dst(4 * in.size() + 8);
   char *ip = src.data();
-  char *op = dst.data();
-  size_t il = src.size(), ol = dst.size();
-  size_t r = iconv(cd, &ip, &il, &op, &ol);
-  IconvResult out = {r != static_cast<size_t>(-1), in.size() - il,
-                     r == static_cast<size_t>(-1) && errno == EINVAL};
+  size_t il = src.size();
+  IconvResult out = {true, in.size(), false};
+  while (il != 0) {
+    unsigned char ch[4];
+    char *op = reinterpret_cast<char *>(ch);
+    size_t ol = sizeof ch;
+    const size_t start = static_cast<size_t>(ip - src.data());
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const int e = errno;
+    if (ol == 0) {
+      const uint32_t v = uint32_t{ch[0]} | uint32_t{ch[1]} << 8 |
+                         uint32_t{ch[2]} << 16 | uint32_t{ch[3]} << 24;
+      if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) {
+        out = {false, start, false};
+        break;
+      }
+    }
+    if (r == static_cast<size_t>(-1) && e != E2BIG) {
+      out = {false, static_cast<size_t>(ip - src.data()), e == EINVAL};
+      break;
+    }
+  }
   iconv_close(cd);
   return out;
 }
