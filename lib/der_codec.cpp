@@ -1047,20 +1047,13 @@ ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap, const zelk_oid *v) {
 }
 
 // The public names of the bodies above.
-#define DERCMP_DECODER(type, Rec, T)                                     \
+#define DERCMP_DECODER(type, Rec, T, tag)                                \
   ptrdiff_t der_zelk_##type##_decode(Rec *out, T *buf, size_t cap,       \
                                      const uint8_t *der, size_t len,     \
                                      der_zelk_error *err) {              \
     return dercmp_internal::type##_decode(out, buf, cap, der, len, err); \
   }
-DERCMP_DECODER(octet_string, zelk_octet_string, uint8_t)
-DERCMP_DECODER(printable_string, zelk_printable_string, uint8_t)
-DERCMP_DECODER(ia5_string, zelk_ia5_string, uint8_t)
-DERCMP_DECODER(oid, zelk_oid, uint32_t)
-DERCMP_DECODER(bmp_string, zelk_bmp_string, uint16_t)
-DERCMP_DECODER(universal_string, zelk_universal_string, uint32_t)
-DERCMP_DECODER(bit_string, zelk_bit_string, uint8_t)
-DERCMP_DECODER(integer, zelk_integer, uint8_t)
+DERCMP_DECODERS(DERCMP_DECODER)
 #undef DERCMP_DECODER
 
 ptrdiff_t der_zelk_octet_string_encode(uint8_t *out, size_t cap,

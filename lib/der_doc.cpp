@@ -33,13 +33,8 @@ void rebase(der_zelk_error *err, size_t base) {
 
 constexpr uint32_t kTagMask = 0x1fffffff;
 
-// The byte that begins a header of identifier `id` whose tag is below 31;
-// for a higher tag, the first byte of its high-tag-number form, which no
-// short header begins with.
-unsigned first_byte(uint32_t id) {
-  uint32_t tag = id & kTagMask;
-  return (id >> 24 & 0xe0) | (tag < 31 ? tag : 0x1f);
-}
+// The identifier of a one-byte identifier octet `b` (a tag below 31).
+uint32_t id_of(unsigned b) { return (b & 0xe0u) << 24 | (b & 0x1fu); }
 
 bool same_id(const der_zelk_tlv &t, uint32_t id) {
   return t.tag_class == id >> 30 &&
@@ -62,7 +57,7 @@ Next next(const der_zelk_cursor *c, uint32_t id, Element *e,
   size_t length;
   size_t header = dercmp_internal::short_header(c->data, c->length, &length);
   if (header != 0) {
-    if (unsigned{c->data[0]} != first_byte(id)) return Next::kOther;
+    if (id_of(c->data[0]) != id) return Next::kOther;
     *e = Element{header, header + length};
     return Next::kFound;
   }
@@ -351,69 +346,15 @@ int der_zelk_cursor_finish(const der_zelk_cursor *c, der_zelk_error *err) {
   return 0;
 }
 
-ptrdiff_t der_zelk_cursor_get_octet_string(der_zelk_cursor *c, uint32_t id,
-                                           zelk_octet_string *out, uint8_t *buf,
-                                           size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_octet_string, uint8_t,
-                   dercmp_internal::octet_string_decode>(
-      c, id, DER_ZELK_TAG_OCTET_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_printable_string(der_zelk_cursor *c, uint32_t id,
-                                               zelk_printable_string *out,
-                                               uint8_t *buf, size_t cap,
-                                               der_zelk_error *err) {
-  return get_typed<zelk_printable_string, uint8_t,
-                   dercmp_internal::printable_string_decode>(
-      c, id, DER_ZELK_TAG_PRINTABLE_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_ia5_string(der_zelk_cursor *c, uint32_t id,
-                                         zelk_ia5_string *out, uint8_t *buf,
-                                         size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_ia5_string, uint8_t,
-                   dercmp_internal::ia5_string_decode>(
-      c, id, DER_ZELK_TAG_IA5_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_oid(der_zelk_cursor *c, uint32_t id,
-                                  zelk_oid *out, uint32_t *buf, size_t cap,
-                                  der_zelk_error *err) {
-  return get_typed<zelk_oid, uint32_t, dercmp_internal::oid_decode>(
-      c, id, DER_ZELK_TAG_OID, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_bmp_string(der_zelk_cursor *c, uint32_t id,
-                                         zelk_bmp_string *out, uint16_t *buf,
-                                         size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_bmp_string, uint16_t,
-                   dercmp_internal::bmp_string_decode>(
-      c, id, DER_ZELK_TAG_BMP_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_universal_string(der_zelk_cursor *c, uint32_t id,
-                                               zelk_universal_string *out,
-                                               uint32_t *buf, size_t cap,
-                                               der_zelk_error *err) {
-  return get_typed<zelk_universal_string, uint32_t,
-                   dercmp_internal::universal_string_decode>(
-      c, id, DER_ZELK_TAG_UNIVERSAL_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_bit_string(der_zelk_cursor *c, uint32_t id,
-                                         zelk_bit_string *out, uint8_t *buf,
-                                         size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_bit_string, uint8_t,
-                   dercmp_internal::bit_string_decode>(
-      c, id, DER_ZELK_TAG_BIT_STRING, out, buf, cap, err);
-}
-
-ptrdiff_t der_zelk_cursor_get_integer(der_zelk_cursor *c, uint32_t id,
-                                      zelk_integer *out, uint8_t *buf,
-                                      size_t cap, der_zelk_error *err) {
-  return get_typed<zelk_integer, uint8_t, dercmp_internal::integer_decode>(
-      c, id, DER_ZELK_TAG_INTEGER, out, buf, cap, err);
-}
+#define DERCMP_TYPED(type, Rec, T, tag)                                 \
+  ptrdiff_t der_zelk_cursor_get_##type(der_zelk_cursor *c, uint32_t id, \
+                                       Rec *out, T *buf, size_t cap,    \
+                                       der_zelk_error *err) {           \
+    return get_typed<Rec, T, dercmp_internal::type##_decode>(           \
+        c, id, DER_ZELK_TAG_##tag, out, buf, cap, err);                 \
+  }
+DERCMP_DECODERS(DERCMP_TYPED)
+#undef DERCMP_TYPED
 
 ptrdiff_t der_zelk_cursor_get_utf8_string(der_zelk_cursor *c, uint32_t id,
                                           zelk_octet_string *out, uint8_t *buf,

@@ -62,28 +62,24 @@ inline size_t short_header(const uint8_t *der, size_t len, size_t *length) {
 // name from inside the library would go through the PLT.
 ptrdiff_t read_tlv(der_zelk_tlv *out, const uint8_t *der, size_t len,
                    der_zelk_error *err);
-ptrdiff_t octet_string_decode(zelk_octet_string *out, uint8_t *buf, size_t cap,
-                              const uint8_t *der, size_t len,
-                              der_zelk_error *err);
-ptrdiff_t printable_string_decode(zelk_printable_string *out, uint8_t *buf,
-                                  size_t cap, const uint8_t *der, size_t len,
-                                  der_zelk_error *err);
-ptrdiff_t ia5_string_decode(zelk_ia5_string *out, uint8_t *buf, size_t cap,
-                            const uint8_t *der, size_t len,
-                            der_zelk_error *err);
-ptrdiff_t oid_decode(zelk_oid *out, uint32_t *buf, size_t cap,
-                     const uint8_t *der, size_t len, der_zelk_error *err);
-ptrdiff_t bmp_string_decode(zelk_bmp_string *out, uint16_t *buf, size_t cap,
-                            const uint8_t *der, size_t len,
-                            der_zelk_error *err);
-ptrdiff_t universal_string_decode(zelk_universal_string *out, uint32_t *buf,
-                                  size_t cap, const uint8_t *der, size_t len,
-                                  der_zelk_error *err);
-ptrdiff_t bit_string_decode(zelk_bit_string *out, uint8_t *buf, size_t cap,
-                            const uint8_t *der, size_t len,
-                            der_zelk_error *err);
-ptrdiff_t integer_decode(zelk_integer *out, uint8_t *buf, size_t cap,
-                         const uint8_t *der, size_t len, der_zelk_error *err);
+
+// The eight decoders, X(type, record, element of buf, universal tag), for
+// the lists that go with each: their declarations here, der_codec.cpp's
+// public names, der_doc.cpp's typed reads.
+#define DERCMP_DECODERS(X)                                               \
+  X(octet_string, zelk_octet_string, uint8_t, OCTET_STRING)              \
+  X(printable_string, zelk_printable_string, uint8_t, PRINTABLE_STRING)  \
+  X(ia5_string, zelk_ia5_string, uint8_t, IA5_STRING)                    \
+  X(oid, zelk_oid, uint32_t, OID)                                        \
+  X(bmp_string, zelk_bmp_string, uint16_t, BMP_STRING)                   \
+  X(universal_string, zelk_universal_string, uint32_t, UNIVERSAL_STRING) \
+  X(bit_string, zelk_bit_string, uint8_t, BIT_STRING)                    \
+  X(integer, zelk_integer, uint8_t, INTEGER)
+#define DERCMP_DECLARE(type, Rec, T, tag)                                   \
+  ptrdiff_t type##_decode(Rec *out, T *buf, size_t cap, const uint8_t *der, \
+                          size_t len, der_zelk_error *err);
+DERCMP_DECODERS(DERCMP_DECLARE)
+#undef DERCMP_DECLARE
 ptrdiff_t octet_string_encode(uint8_t *out, size_t cap,
                               const zelk_octet_string *v, der_zelk_error *err);
 

@@ -106,4 +106,41 @@ TEST(DerCodecLimit, OidTextBeyondTheRecordIsRefused) {
   EXPECT_EQ(err.offset, eight.size() + 1);
 }
 
+// UTF8String: the limit counts bytes; a sequence whose judgement needs a
+// byte from the ninth on is the count's refusal, not the sequence's.
+TEST(DerCodecLimit, Utf8BeyondTheRecordIsRefused) {
+  const struct {
+    Bytes der;
+    ptrdiff_t result;
+    int code;
+    size_t offset;
+  } kRows[] = {
+      // Eight bytes of two-byte characters fit; nine ASCII do not.
+      {Cat(Repeat(6, 'a'), {0xC3, 0xA9}), 8, 0, 0},
+      {Repeat(9, 'a'), -1, DER_ZELK_E_LENGTH_RANGE, 8},
+      // A character across the limit: the count, at the limit.
+      {Cat(Repeat(7, 'a'), {0xC3, 0xA9}), -1, DER_ZELK_E_LENGTH_RANGE, 8},
+      {Cat(Repeat(6, 'a'), {0xE2, 0x82, 0xAC}), -1, DER_ZELK_E_LENGTH_RANGE, 8},
+      // A fault the first eight bytes show comes first, even in a
+      // sequence that crosses the limit (ED A0 is a surrogate already).
+      {Cat(Repeat(6, 'a'), {0xED, 0xA0, 0x80}), -1, DER_ZELK_E_UTF8_SURROGATE,
+       6},
+      {Cat(Repeat(3, 'a'), Cat({0x80}, Repeat(9, 'a'))), -1,
+       DER_ZELK_E_UTF8_CONTINUATION, 3},
+      // A fault past the limit is not reached.
+      {Cat(Repeat(9, 'a'), {0xFF}), -1, DER_ZELK_E_LENGTH_RANGE, 8},
+  };
+  for (const auto &row : kRows) {
+    SCOPED_TRACE(dercmp_test::Hex(row.der));
+    der_zelk_error err = {0, 0};
+    EXPECT_EQ(der_zelk_utf8_string_decode(nullptr, nullptr, 0, row.der.data(),
+                                          row.der.size(), &err),
+              row.result);
+    if (row.result < 0) {
+      EXPECT_EQ(err.code, row.code) << der_zelk_error_string(err.code);
+      EXPECT_EQ(err.offset, row.offset);
+    }
+  }
+}
+
 }  // namespace
