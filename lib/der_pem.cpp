@@ -73,6 +73,21 @@ size_t next_line(const char *t, size_t len, size_t i) {
   return i + 1 + (t[i] == '\r' && i + 1 < len && t[i + 1] == '\n');
 }
 
+// The first byte of the first line from `from` (where a line begins) on
+// whose first byte is '-', with `blanks` after any spaces and tabs; or
+// `len`. memchr finds each '-'; only one at the start of a line is taken.
+size_t dash_line(const char *t, size_t len, size_t from, bool blanks) {
+  for (size_t i = from; i < len;) {
+    const void *hit = memchr(t + i, '-', len - i);
+    if (hit == nullptr) break;
+    size_t d = static_cast<size_t>(static_cast<const char *>(hit) - t), k = d;
+    while (blanks && k > from && (t[k - 1] == ' ' || t[k - 1] == '\t')) --k;
+    if (k == from || t[k - 1] == '\n' || t[k - 1] == '\r') return k;
+    i = d + 1;
+  }
+  return len;
+}
+
 bool starts(const char *t, size_t b, size_t e, const char *s, size_t n) {
   return e - b >= n && memcmp(t + b, s, n) == 0;
 }
@@ -339,9 +354,10 @@ extern "C" {
 ptrdiff_t der_zelk_pem_read(der_zelk_pem *out, const char *text, size_t len,
                             der_zelk_error *err) {
   // Explanatory text, up to a line that begins with "-----BEGIN".
-  size_t b = 0;
+  size_t b = dash_line(text, len, 0, false);
   while (b < len && !starts(text, b, len, "-----BEGIN", 10)) {
-    b = next_line(text, len, line_end(text, len, b));
+    b = dash_line(text, len, next_line(text, len, line_end(text, len, b)),
+                  false);
   }
   if (b == len) return 0;
   size_t e = line_end(text, len, b);
@@ -349,36 +365,30 @@ ptrdiff_t der_zelk_pem_read(der_zelk_pem *out, const char *text, size_t len,
   size_t label_length, end_label_length;
   int code = boundary(text, b, e, "BEGIN ", 6, &label, &label_length);
   if (code != 0) return fail(err, code, b);
+  // The base64 lines, up to the first that begins with '-' after any
+  // spaces and tabs, which must be the END line.
   size_t body = next_line(text, len, e);
-  // The base64 lines, up to the first that begins with '-' (after any
-  // spaces and tabs), which must be the END line.
-  for (size_t i = body; i < len; i = next_line(text, len, e)) {
-    e = line_end(text, len, i);
-    size_t k = i;
-    while (k < e && (text[k] == ' ' || text[k] == '\t')) ++k;
-    if (k == e || text[k] != '-') continue;
-    code = boundary(text, i, e, "END ", 4, &end_label, &end_label_length);
-    if (code != 0) return fail(err, code, i);
-    if (end_label_length != label_length ||
-        memcmp(end_label, label, label_length) != 0) {
-      return fail(err, DER_ZELK_E_PEM_LABEL_MISMATCH, i);
-    }
-    size_t read = next_line(text, len, e);
-#ifdef DERCMP_SMALL_PTRDIFF
-    if (read > PTRDIFF_MAX) {
-      return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
-    }
-#endif
-    if (out != nullptr) {
-      out->label = label;
-      out->label_length = label_length;
-      out->text = text + body;
-      out->text_length = i - body;
-      out->offset = body;
-    }
-    return static_cast<ptrdiff_t>(read);
+  size_t i = dash_line(text, len, body, true);
+  if (i == len) return fail(err, DER_ZELK_E_PEM_UNCLOSED, len);
+  e = line_end(text, len, i);
+  code = boundary(text, i, e, "END ", 4, &end_label, &end_label_length);
+  if (code != 0) return fail(err, code, i);
+  if (end_label_length != label_length ||
+      memcmp(end_label, label, label_length) != 0) {
+    return fail(err, DER_ZELK_E_PEM_LABEL_MISMATCH, i);
   }
-  return fail(err, DER_ZELK_E_PEM_UNCLOSED, len);
+  size_t read = next_line(text, len, e);
+#ifdef DERCMP_SMALL_PTRDIFF
+  if (read > PTRDIFF_MAX) return fail(err, DER_ZELK_E_SIZE_RANGE, PTRDIFF_MAX);
+#endif
+  if (out != nullptr) {
+    out->label = label;
+    out->label_length = label_length;
+    out->text = text + body;
+    out->text_length = i - body;
+    out->offset = body;
+  }
+  return static_cast<ptrdiff_t>(read);
 }
 
 ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,

@@ -192,6 +192,11 @@ typedef char identifiers_are_right[(DER_ZELK_ID_CONSTRUCTED == 0x20000000u &&
 size_t error_offset(const der_zelk_error *e) {
   return e->code == DER_ZELK_E_NONE ? 0 : e->offset;
 }
+size_t pem_end(const der_zelk_pem *p) {
+  return p->label != NULL && p->text != NULL
+             ? p->offset + p->text_length + p->label_length
+             : 0;
+}
 size_t tlv_end(const der_zelk_tlv *t) {
   return t->tag_class == 0 && t->constructed == 0 && t->tag == 2 && t->content
              ? t->length
