@@ -8,7 +8,9 @@
 // hash/type/ours|std, decode/type/ours|peer, linear/type.(de|en)code/ours and
 // pem/decode/ours; with --instr-doc, under callgrind collecting walk_* alone,
 // the walk of a certificate through the cursor and by hand,
-// walk/cert/ours|hand, and UTF-8 validation, utf8/mixed.validate/ours.
+// walk/cert/ours|hand, and UTF-8 validation, utf8/mixed.validate/ours; with
+// --instr-writer, collecting writer_bench_* alone,
+// write/cert/ours|hand and nest/depth32/ours|one.
 // All data is seeded, made before any measurement and never freed.
 
 #include <benchmark/benchmark.h>
@@ -601,11 +603,227 @@ void register_flood(const char *impl, Make make, size_t keys) {
         });
     b->Unit(benchmark::kMillisecond);
   }
+
+// ---- The writer -------------------------------------------------------
+// Counted with --instr-writer, under callgrind with collection toggled on
+// the drivers alone (writer_bench_*), since the writer's functions call the
+// encoders, and a toggle on der_* would turn it off inside them: each
+// driver counts with all it calls.
+
+// One call of a document: _begin ('b'), _end ('e'), _put of raw content
+// ('p'), or a typed put of a decoded record ('o' OID, 'i' INTEGER, 's'
+// BIT STRING, 'r' PrintableString, 'a' IA5String, 'x' OCTET STRING).
+struct WriterCall {
+  char what;
+  uint32_t id;
+  const uint8_t *content;
+  size_t len;
+  zelk_octet_string bytes;
+  zelk_oid oid;
+  zelk_bit_string bits;
+  zelk_integer integer;
+};
+
+// The calls that write `der` back element by element, each record decoded
+// into storage that is never freed.
+void calls_of(const uint8_t *der, size_t len, std::vector<WriterCall> *out) {
+  for (size_t at = 0; at < len;) {
+    der_zelk_tlv t;
+    ptrdiff_t n = der_zelk_tlv_read(&t, der + at, len - at, nullptr);
+    if (n < 0) fprintf(stderr, "bench: cert.der refused\n"), exit(1);
+    WriterCall c{};
+    c.id =
+        t.tag_class << 30 | static_cast<uint32_t>(t.constructed) << 29 | t.tag;
+    c.content = t.content;
+    c.len = t.length;
+    auto *buf = new std::vector<uint32_t>(t.length + 1);
+    auto *b8 = reinterpret_cast<uint8_t *>(buf->data());
+    c.what = t.constructed ? 'b' : t.tag_class != 0 ? 'p' : '\0';
+    switch (c.what == '\0' ? t.tag : 0) {
+#define DECODED(tag, letter, field, decode, storage)                       \
+  case DER_ZELK_TAG_##tag:                                                 \
+    c.what = letter;                                                       \
+    decode(&c.field, storage, t.length + 1, t.content, t.length, nullptr); \
+    break;
+      DECODED(OID, 'o', oid, der_zelk_oid_decode, buf->data())
+      DECODED(INTEGER, 'i', integer, der_zelk_integer_decode, b8)
+      DECODED(BIT_STRING, 's', bits, der_zelk_bit_string_decode, b8)
+      DECODED(PRINTABLE_STRING, 'r', bytes, der_zelk_printable_string_decode,
+              b8)
+      DECODED(IA5_STRING, 'a', bytes, der_zelk_ia5_string_decode, b8)
+      DECODED(OCTET_STRING, 'x', bytes, der_zelk_octet_string_decode, b8)
+#undef DECODED
+      default:
+        if (c.what == '\0') c.what = 'p';
+    }
+    out->push_back(c);
+    if (c.what == 'b') {
+      calls_of(t.content, t.length, out);
+      out->push_back(WriterCall{'e', 0, nullptr, 0, {}, {}, {}, {}});
+    }
+    at += static_cast<size_t>(n);
+  }
+}
+
+MEASURED ptrdiff_t writer_bench_ours(const std::vector<WriterCall> &calls,
+                                     uint8_t *out, size_t cap) {
+  der_zelk_writer w;
+  der_zelk_writer_init(&w, out, cap);
+  for (const WriterCall &c : calls) {
+    switch (c.what) {
+      case 'b':
+        der_zelk_writer_begin(&w, c.id);
+        break;
+      case 'e':
+        der_zelk_writer_end(&w);
+        break;
+      case 'p':
+        der_zelk_writer_put(&w, c.id, c.content, c.len);
+        break;
+      case 'o':
+        der_zelk_writer_put_oid(&w, 0, &c.oid);
+        break;
+      case 'i':
+        der_zelk_writer_put_integer(&w, 0, &c.integer);
+        break;
+      case 's':
+        der_zelk_writer_put_bit_string(&w, 0, &c.bits);
+        break;
+      case 'r':
+        der_zelk_writer_put_printable_string(&w, 0, &c.bytes);
+        break;
+      case 'a':
+        der_zelk_writer_put_ia5_string(&w, 0, &c.bytes);
+        break;
+      case 'x':
+        der_zelk_writer_put_octet_string(&w, 0, &c.bytes);
+        break;
+    }
+  }
+  return der_zelk_writer_finish(&w, nullptr);
+}
+
+// The same document by hand, inside out into `cap` bytes, the right size:
+// from the last call back, each content and then its header in front of
+// it, whose length is known by then; an encoder's size is asked first.
+MEASURED ptrdiff_t writer_bench_hand(const std::vector<WriterCall> &calls,
+                                     uint8_t *out, size_t cap) {
+  size_t pos = cap, ends[DER_ZELK_WRITER_DEPTH];
+  int depth = 0;
+  for (size_t i = calls.size(); i-- > 0;) {
+    const WriterCall &c = calls[i];
+    if (c.what == 'e') {
+      ends[depth++] = pos;
+      continue;
+    }
+    auto encode = [&](auto fn, const auto *v) {
+      size_t n = static_cast<size_t>(fn(nullptr, 0, v, nullptr));
+      pos -= n;
+      fn(out + pos, n, v, nullptr);
+    };
+    size_t end = pos;
+    switch (c.what) {
+      case 'b':
+        end = ends[--depth];
+        break;
+      case 'p':
+        pos -= c.len, memcpy(out + pos, c.content, c.len);
+        break;
+      case 'o':
+        encode(der_zelk_oid_encode, &c.oid);
+        break;
+      case 'i':
+        encode(der_zelk_integer_encode, &c.integer);
+        break;
+      case 's':
+        encode(der_zelk_bit_string_encode, &c.bits);
+        break;
+      case 'r':
+        encode(der_zelk_printable_string_encode, &c.bytes);
+        break;
+      case 'a':
+        encode(der_zelk_ia5_string_encode, &c.bytes);
+        break;
+      case 'x':
+        encode(der_zelk_octet_string_encode, &c.bytes);
+        break;
+    }
+    uint32_t id = c.what == 'b' || c.what == 'p' ? c.id
+                  : c.what == 'o'                ? DER_ZELK_TAG_OID
+                  : c.what == 'i'                ? DER_ZELK_TAG_INTEGER
+                  : c.what == 's'                ? DER_ZELK_TAG_BIT_STRING
+                  : c.what == 'r'                ? DER_ZELK_TAG_PRINTABLE_STRING
+                  : c.what == 'a'                ? DER_ZELK_TAG_IA5_STRING
+                                                 : DER_ZELK_TAG_OCTET_STRING;
+    unsigned cls = id >> 30;
+    int cons = id >> 29 & 1;
+    size_t h = static_cast<size_t>(der_zelk_tlv_write_header(
+        nullptr, 0, cls, cons, id & 0x1fffffff, end - pos));
+    pos -= h;
+    der_zelk_tlv_write_header(out + pos, h, cls, cons, id & 0x1fffffff,
+                              end - pos - h);
+  }
+  return static_cast<ptrdiff_t>(cap - pos);
+}
+
+// `content` as an OCTET STRING inside `depth` nested SEQUENCEs, into `out`.
+MEASURED ptrdiff_t writer_bench_nest(const Bytes &content, Bytes &out,
+                                     int depth) {
+  der_zelk_writer w;
+  der_zelk_writer_init(&w, out.data(), out.size());
+  for (int i = 0; i < depth; ++i)
+    der_zelk_writer_begin(&w, DER_ZELK_ID_SEQUENCE);
+  der_zelk_writer_put(&w, DER_ZELK_TAG_OCTET_STRING, content.data(),
+                      content.size());
+  for (int i = 0; i < depth; ++i) der_zelk_writer_end(&w);
+  return der_zelk_writer_finish(&w, nullptr);
+}
+
+// tests/data/cert.der written back by the writer and by hand; and 1 MiB of
+// content inside 32 nested SEQUENCEs against inside one, whose length
+// moves it once: a writer that moved it at every level would cost about
+// 16 times as much, one that moves at most 2 MiB at most 1.5 times.
+void writer_bench(const char *cert_path) {
+  FILE *f = fopen(cert_path, "rb");
+  if (!f) fprintf(stderr, "bench: cannot open %s\n", cert_path), exit(1);
+  Bytes &cert = *new Bytes(4096);
+  cert.resize(fread(cert.data(), 1, cert.size(), f));
+  fclose(f);
+  auto &calls = *new std::vector<WriterCall>;
+  calls_of(cert.data(), cert.size(), &calls);
+  Bytes &out = *new Bytes(cert.size());
+  auto same = [&](ptrdiff_t n) {
+    return n == static_cast<ptrdiff_t>(cert.size()) &&
+           std::equal(cert.begin(), cert.end(), out.begin());
+  };
+  size_t size = cert.size();
+  batch(
+      "write/cert/ours/" + to_string(size),
+      [&] { return writer_bench_ours(calls, out.data(), out.size()); }, same);
+  batch(
+      "write/cert/hand/" + to_string(size),
+      [&] { return writer_bench_hand(calls, out.data(), out.size()); }, same);
+  const Bytes &content = *new Bytes(size_t{1} << 20, 0x5a);
+  Bytes &nested = *new Bytes(content.size() + 256);
+  auto nest = [&](int depth) {
+    return writer_bench_nest(content, nested, depth);
+  };
+  auto whole = [](ptrdiff_t n) { return n > (1 << 20); };
+  batch(
+      "nest/depth32/ours/" + to_string(content.size()),
+      [&] { return nest(32); }, whole, 1);
+  batch(
+      "nest/depth32/one/" + to_string(content.size()), [&] { return nest(1); },
+      whole, 1);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && strcmp(argv[1], "--instr-writer") == 0) {
+    writer_bench(DERCMP_CERT_DER);
+    return 0;
+  }
   if (argc == 2 && strcmp(argv[1], "--instr-doc") == 0) {
     // The document layer, run under callgrind with only walk_* collected.
     FILE *file = fopen(DERCMP_CERT_DER, "rb");

@@ -52,6 +52,12 @@ RULES = {
     "linear": Rule(None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
                    "instructions per byte to decode and to encode 1 MiB of content at most 8",
                    4, "target"),
+    "write": Rule("hand", "by hand", lambda b, n: 1.5 * b, lambda o, b: o / b, "ours / by hand",
+                  "%.3f", "instructions to write `tests/data/cert.der` back through the writer "
+                  "at most 1.5 x by hand, inside out", 1, "target"),
+    "nest": Rule("one", "one level", lambda b, n: 1.5 * b, lambda o, b: o / b,
+                 "ours / one level", "%.3f", "instructions to write 1 MiB nested 32 deep at "
+                 "most 1.5 x one deep (at most 2 MiB moved)", 1, "target"),
     "walk": Rule("hand", "by hand", lambda b, n: b, lambda o, b: o / b, "cursor / by hand",
                  "%.3f", "instructions to walk a certificate to four fields through the cursor "
                  "at most the same walk by hand with `der_zelk_tlv_read`", 1, "target"),
@@ -145,7 +151,8 @@ def instructions(results):
         check(len(rows) == rule.workloads,
               "callgrind dumps missing: %s %d of %d" % (g, len(rows), rule.workloads))
     order = lambda k: (list(RULES).index(k[0]),) + tuple(
-        (TYPES + SHAPES + ["decode", "encode", "owned", "cert", "mixed", "validate"]).index(p)
+        (TYPES + SHAPES + ["decode", "encode", "owned", "cert", "mixed", "validate",
+                           "depth32"]).index(p)
         for p in k[1].split("."))
     return {k: sorted(out[k]) for k in sorted(out, key=order)}
 

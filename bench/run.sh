@@ -66,5 +66,10 @@ valgrind --tool=callgrind --toggle-collect='*walk_*' \
   --callgrind-out-file="$out/callgrind/cg.out.doc" "$bin/dercmp_bench" --instr-doc \
   >"$out/cg-doc.log" 2>&1 || { cat "$out/cg-doc.log"; exit 1; }
 
+# The writer's drivers, the same way: its functions call the encoders.
+valgrind --tool=callgrind --toggle-collect='*writer_bench_*' \
+  --callgrind-out-file="$out/callgrind/cg.out.writer" "$bin/dercmp_bench" \
+  --instr-writer >"$out/cg-writer.log" 2>&1 || { cat "$out/cg-writer.log"; exit 1; }
+
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
 echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"

@@ -177,6 +177,18 @@
 #define DER_ZELK_E_PEM_BASE64_LENGTH 86
 #define DER_ZELK_E_PEM_BASE64_PADDING_BITS 87
 /* 90-99: the writer's structural faults. */
+/* Writer: an identifier whose header der_zelk_tlv_read refuses; _begin
+ * with an identifier that is not constructed; a _put with one that is; a
+ * _put_element whose bytes are not one element; an _end with nothing open;
+ * nesting deeper than DER_ZELK_WRITER_DEPTH; an element left open at
+ * _finish. */
+#define DER_ZELK_E_WRITER_IDENTIFIER 90
+#define DER_ZELK_E_WRITER_PRIMITIVE 91
+#define DER_ZELK_E_WRITER_CONSTRUCTED 92
+#define DER_ZELK_E_WRITER_ELEMENT 93
+#define DER_ZELK_E_WRITER_NOTHING_OPEN 94
+#define DER_ZELK_E_WRITER_DEPTH 95
+#define DER_ZELK_E_WRITER_OPEN 96
 
 #ifdef __cplusplus
 extern "C" {
@@ -582,6 +594,130 @@ DERCMP_API ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,
 DERCMP_API ptrdiff_t der_zelk_pem_encode(char *out, size_t cap,
                                          const char *label, const uint8_t *der,
                                          size_t len);
+
+/* A writer of whole DER documents into the caller's array: constructed
+ * elements are opened and closed, and their lengths are worked out by the
+ * writer, in one pass and without allocation. As the conventions above
+ * have it for one value, the writer counts every byte of the document
+ * whether or not it fits: while the document fits in `cap` it is written
+ * to `out`; from the first byte that would pass `cap` on, nothing more is
+ * written, and der_zelk_writer_finish returns the size the whole document
+ * needs, so that the caller writes it again into an array of that size.
+ * A size query is der_zelk_writer_init(&w, NULL, 0); both passes give the
+ * same size.
+ *
+ * Identifiers are the cursor's (DER_ZELK_ID_ above), any tag number of
+ * any class. A document may be empty or hold several elements one after
+ * another. The writer writes elements as they come and does not sort the
+ * elements of a SET OF (see der_zelk_set_of_cmp).
+ *
+ * Refusals are sticky: the first refused call is recorded, every later
+ * call does nothing, and der_zelk_writer_finish returns -1 with its code.
+ * A record that an encoder refuses gives the encoder's code and offset
+ * (the index of the offending element); a size beyond PTRDIFF_MAX gives
+ * DER_ZELK_E_SIZE_RANGE; the structural faults give a DER_ZELK_E_WRITER_
+ * code. For those two the offset is the document's bytes counted so far,
+ * leaving out the headers of the elements still open (whose lengths are
+ * not yet known). After a refusal, or when the document does not fit,
+ * `out` holds unspecified bytes, never beyond `cap`.
+ *
+ * Closing an element whose length needs more than one byte moves its
+ * content; a run of elements closed one after another is moved once, so
+ * that elements nested to the full depth around content of n bytes move
+ * little more than n bytes. */
+#define DER_ZELK_WRITER_DEPTH 32
+
+/* The writer's state. Its members are private: set them only through
+ * der_zelk_writer_init and read them through no other function than the
+ * der_zelk_writer_ ones; they may change in any release that changes the
+ * ABI. */
+typedef struct der_zelk_writer {
+  uint8_t *out;
+  size_t cap;
+  size_t size;    /* the document's bytes counted so far */
+  size_t headers; /* the bytes of the headers still open */
+  size_t depth;   /* elements open */
+  size_t pending; /* elements closed whose long lengths wait to be written */
+  int code;       /* the first refusal, or DER_ZELK_E_NONE */
+  size_t offset;
+  size_t start[DER_ZELK_WRITER_DEPTH];  /* each element's content offset */
+  size_t length[DER_ZELK_WRITER_DEPTH]; /* each pending element's length */
+  uint8_t head[DER_ZELK_WRITER_DEPTH];  /* each open header's bytes */
+} der_zelk_writer;
+
+/* der_zelk_writer_init makes `*w` a writer of an empty document into the
+ * `cap` bytes at `out`; with `out` NULL (or `cap` 0) nothing is written and
+ * the writer only counts. */
+DERCMP_API void der_zelk_writer_init(der_zelk_writer *w, uint8_t *out,
+                                     size_t cap);
+
+/* der_zelk_writer_begin opens a constructed element of identifier `id`,
+ * which must have DER_ZELK_ID_CONSTRUCTED (DER_ZELK_E_WRITER_PRIMITIVE)
+ * and a header that der_zelk_tlv_read reads (DER_ZELK_E_WRITER_IDENTIFIER,
+ * such as a constructed INTEGER or universal tag 0), inside at most
+ * DER_ZELK_WRITER_DEPTH - 1 others (DER_ZELK_E_WRITER_DEPTH). */
+DERCMP_API void der_zelk_writer_begin(der_zelk_writer *w, uint32_t id);
+
+/* der_zelk_writer_end closes the innermost element open and writes its
+ * length in the minimal form; DER_ZELK_E_WRITER_NOTHING_OPEN when none
+ * is. */
+DERCMP_API void der_zelk_writer_end(der_zelk_writer *w);
+
+/* der_zelk_writer_put writes one primitive element of identifier `id` (not
+ * constructed: DER_ZELK_E_WRITER_CONSTRUCTED; a header der_zelk_tlv_read
+ * reads: _WRITER_IDENTIFIER, such as a primitive SEQUENCE or universal tag
+ * 0) and the `len` content bytes at `content`, taken as they are. */
+DERCMP_API void der_zelk_writer_put(der_zelk_writer *w, uint32_t id,
+                                    const uint8_t *content, size_t len);
+
+/* der_zelk_writer_put_element copies the `len` bytes at `der`, which must be
+ * one whole element that der_zelk_tlv_read reads as exactly `len` bytes
+ * (DER_ZELK_E_WRITER_ELEMENT); its content is not judged. */
+DERCMP_API void der_zelk_writer_put_element(der_zelk_writer *w,
+                                            const uint8_t *der, size_t len);
+
+/* The typed puts: der_zelk_writer_put_<type>(w, id, v) writes one element
+ * whose content the type's encoder makes of `*v`, refused as the encoder
+ * refuses it. `id` 0 is the type's universal tag; any other is an
+ * IMPLICIT tag, of any class, with the rules of der_zelk_writer_put (so
+ * DER_ZELK_ID_CONTEXT | 1 is [1] IMPLICIT, and an IA5String may be written
+ * under tag 4). A UTF8String's record is a zelk_octet_string of the
+ * bytes. */
+DERCMP_API void der_zelk_writer_put_octet_string(der_zelk_writer *w,
+                                                 uint32_t id,
+                                                 const zelk_octet_string *v);
+DERCMP_API void der_zelk_writer_put_printable_string(
+    der_zelk_writer *w, uint32_t id, const zelk_printable_string *v);
+DERCMP_API void der_zelk_writer_put_ia5_string(der_zelk_writer *w, uint32_t id,
+                                               const zelk_ia5_string *v);
+DERCMP_API void der_zelk_writer_put_oid(der_zelk_writer *w, uint32_t id,
+                                        const zelk_oid *v);
+DERCMP_API void der_zelk_writer_put_bmp_string(der_zelk_writer *w, uint32_t id,
+                                               const zelk_bmp_string *v);
+DERCMP_API void der_zelk_writer_put_universal_string(
+    der_zelk_writer *w, uint32_t id, const zelk_universal_string *v);
+DERCMP_API void der_zelk_writer_put_bit_string(der_zelk_writer *w, uint32_t id,
+                                               const zelk_bit_string *v);
+DERCMP_API void der_zelk_writer_put_integer(der_zelk_writer *w, uint32_t id,
+                                            const zelk_integer *v);
+DERCMP_API void der_zelk_writer_put_utf8_string(der_zelk_writer *w, uint32_t id,
+                                                const zelk_octet_string *v);
+
+/* der_zelk_writer_finish ends the document and returns its size: when it is
+ * at most `cap`, `out` holds exactly the document. It returns -1, with
+ * `*err` (when not NULL) set to the first refusal, after any refused call,
+ * or when an element is still open (DER_ZELK_E_WRITER_OPEN). */
+DERCMP_API ptrdiff_t der_zelk_writer_finish(der_zelk_writer *w,
+                                            der_zelk_error *err);
+
+/* der_zelk_set_of_cmp orders the `a_len` bytes at `a` and the `b_len` bytes
+ * at `b`, two whole encodings, as DER orders the elements of a SET OF:
+ * compared as octet strings, the shorter padded with trailing zero octets,
+ * and, where the padded values are equal, the shorter first. It returns a
+ * negative value, 0 or a positive value, as memcmp; a caller sorts the
+ * elements with it (through qsort) before writing them. */
+DERCMP_API int der_zelk_set_of_cmp(const uint8_t *a, size_t a_len,
+                                   const uint8_t *b, size_t b_len);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1048,6 +1048,20 @@ const char *der_zelk_error_string(int code) {
       return "UTF8String: a continuation byte without a lead byte";
     case DER_ZELK_E_UTF8_TRUNCATED:
       return "UTF8String: a sequence cut short";
+    case DER_ZELK_E_WRITER_IDENTIFIER:
+      return "writer: an identifier whose header a reader refuses";
+    case DER_ZELK_E_WRITER_PRIMITIVE:
+      return "writer: a primitive identifier opens an element";
+    case DER_ZELK_E_WRITER_CONSTRUCTED:
+      return "writer: a constructed identifier for a primitive element";
+    case DER_ZELK_E_WRITER_ELEMENT:
+      return "writer: the bytes are not exactly one element";
+    case DER_ZELK_E_WRITER_NOTHING_OPEN:
+      return "writer: an end with no element open";
+    case DER_ZELK_E_WRITER_DEPTH:
+      return "writer: elements nested too deep";
+    case DER_ZELK_E_WRITER_OPEN:
+      return "writer: an element is still open at the end";
     default:
       return "unknown error code";
   }

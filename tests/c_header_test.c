@@ -126,6 +126,7 @@ ptrdiff_t (*const pem_decode)(uint8_t *, size_t, const der_zelk_pem *,
                               der_zelk_error *) = der_zelk_pem_decode;
 ptrdiff_t (*const pem_encode)(char *, size_t, const char *, const uint8_t *,
                               size_t) = der_zelk_pem_encode;
+
 /* UTF8String, and the cursor with its typed reads. */
 ptrdiff_t (*const utf8_string_decode)(
     zelk_octet_string *, uint8_t *, size_t, const uint8_t *, size_t,
@@ -216,3 +217,44 @@ size_t tlv_end(const der_zelk_tlv *t) {
              ? t->length
              : 0;
 }
+
+/* The writer. */
+void (*const writer_init)(der_zelk_writer *, uint8_t *,
+                          size_t) = der_zelk_writer_init;
+void (*const writer_begin)(der_zelk_writer *, uint32_t) = der_zelk_writer_begin;
+void (*const writer_end)(der_zelk_writer *) = der_zelk_writer_end;
+void (*const writer_put)(der_zelk_writer *, uint32_t, const uint8_t *,
+                         size_t) = der_zelk_writer_put;
+void (*const writer_put_element)(der_zelk_writer *, const uint8_t *,
+                                 size_t) = der_zelk_writer_put_element;
+void (*const writer_put_octet_string)(der_zelk_writer *, uint32_t,
+                                      const zelk_octet_string *) =
+    der_zelk_writer_put_octet_string;
+void (*const writer_put_printable_string)(der_zelk_writer *, uint32_t,
+                                          const zelk_printable_string *) =
+    der_zelk_writer_put_printable_string;
+void (*const writer_put_ia5_string)(der_zelk_writer *, uint32_t,
+                                    const zelk_ia5_string *) =
+    der_zelk_writer_put_ia5_string;
+void (*const writer_put_oid)(der_zelk_writer *, uint32_t,
+                             const zelk_oid *) = der_zelk_writer_put_oid;
+void (*const writer_put_bmp_string)(der_zelk_writer *, uint32_t,
+                                    const zelk_bmp_string *) =
+    der_zelk_writer_put_bmp_string;
+void (*const writer_put_universal_string)(der_zelk_writer *, uint32_t,
+                                          const zelk_universal_string *) =
+    der_zelk_writer_put_universal_string;
+void (*const writer_put_bit_string)(der_zelk_writer *, uint32_t,
+                                    const zelk_bit_string *) =
+    der_zelk_writer_put_bit_string;
+void (*const writer_put_integer)(der_zelk_writer *, uint32_t,
+                                 const zelk_integer *) =
+    der_zelk_writer_put_integer;
+void (*const writer_put_utf8_string)(der_zelk_writer *, uint32_t,
+                                     const zelk_octet_string *) =
+    der_zelk_writer_put_utf8_string;
+ptrdiff_t (*const writer_finish)(der_zelk_writer *,
+                                 der_zelk_error *) = der_zelk_writer_finish;
+int (*const set_of_cmp)(const uint8_t *, size_t, const uint8_t *,
+                        size_t) = der_zelk_set_of_cmp;
+typedef char writer_depth_is_32[DER_ZELK_WRITER_DEPTH == 32 ? 1 : -1];

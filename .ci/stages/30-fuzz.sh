@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Fuzzing, for each target: dercmp_fuzz (the comparators, fuzz/corpus),
 # dercmp_codec_fuzz (the codec, fuzz/corpus-codec), dercmp_pem_fuzz (PEM,
-# fuzz/corpus-pem), dercmp_hash_fuzz (the hashes, fuzz/corpus-hash) and
-# dercmp_doc_fuzz (the cursor and UTF8String, fuzz/corpus-doc).
+# fuzz/corpus-pem), dercmp_hash_fuzz (the hashes, fuzz/corpus-hash),
+# dercmp_doc_fuzz (the cursor and UTF8String, fuzz/corpus-doc) and
+# dercmp_writer_fuzz (the writer, fuzz/corpus-writer).
 # 1. The seed corpora through the libFuzzer builds (clang, ASan and UBSan,
 # stopping at the first finding) and through the plain replay mains.
 # 2. Coverage builds of the replays: each corpus must reach every region,
@@ -22,7 +23,8 @@ targets=("dercmp_fuzz fuzz/corpus lib/der_cmp.cpp"
          "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp"
          "dercmp_pem_fuzz fuzz/corpus-pem lib/der_pem.cpp"
          "dercmp_hash_fuzz fuzz/corpus-hash lib/der_hash.cpp"
-         "dercmp_doc_fuzz fuzz/corpus-doc lib/der_doc.cpp lib/der_internal.h")
+         "dercmp_doc_fuzz fuzz/corpus-doc lib/der_doc.cpp lib/der_internal.h"
+         "dercmp_writer_fuzz fuzz/corpus-writer lib/der_writer.cpp")
 
 # Preset fuzz: the libFuzzer targets and the replays, clang,
 # address,undefined; its tests run each corpus through both.
@@ -35,7 +37,8 @@ b=$(preset_dir fuzz)
 # also as fuzz-cov-nosimd, its portable code alone, which hosts without
 # SSE2 run.
 build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay \
-  dercmp_pem_fuzz_replay dercmp_hash_fuzz_replay dercmp_doc_fuzz_replay
+  dercmp_pem_fuzz_replay dercmp_hash_fuzz_replay dercmp_doc_fuzz_replay \
+  dercmp_writer_fuzz_replay
 build_preset fuzz-cov-nosimd dercmp_codec_fuzz_replay
 covered=("${targets[@]/#/fuzz-cov }" "fuzz-cov-nosimd ${targets[1]}")
 for t in "${covered[@]}"; do
