@@ -688,6 +688,22 @@ const char *der_zelk_error_string(int code) {
       return "the long form for a length below 128";
     case DER_ZELK_E_TLV_LENGTH_LEADING_ZERO:
       return "a long-form length begins with 0x00";
+    case DER_ZELK_E_PEM_UNCLOSED:
+      return "PEM: a block without its END line";
+    case DER_ZELK_E_PEM_LABEL_MISMATCH:
+      return "PEM: the END line's label is not the BEGIN line's";
+    case DER_ZELK_E_PEM_BOUNDARY:
+      return "PEM: a malformed BEGIN or END line";
+    case DER_ZELK_E_PEM_LABEL:
+      return "PEM: a label outside RFC 7468's grammar";
+    case DER_ZELK_E_PEM_BASE64_CHARACTER:
+      return "PEM: a character outside the base64 alphabet";
+    case DER_ZELK_E_PEM_BASE64_PADDING:
+      return "PEM: a misplaced '='";
+    case DER_ZELK_E_PEM_BASE64_LENGTH:
+      return "PEM: base64 characters not a multiple of four";
+    case DER_ZELK_E_PEM_BASE64_PADDING_BITS:
+      return "PEM: base64 padding bits that are not zero";
     default:
       return "unknown error code";
   }

@@ -104,6 +104,14 @@ ptrdiff_t (*const oid_to_text)(char *, size_t,
                                const zelk_oid *) = der_zelk_oid_to_text;
 const char *(*const error_string)(int) = der_zelk_error_string;
 
+/* PEM. */
+ptrdiff_t (*const pem_read)(der_zelk_pem *, const char *, size_t,
+                            der_zelk_error *) = der_zelk_pem_read;
+ptrdiff_t (*const pem_decode)(uint8_t *, size_t, const der_zelk_pem *,
+                              der_zelk_error *) = der_zelk_pem_decode;
+ptrdiff_t (*const pem_encode)(char *, size_t, const char *, const uint8_t *,
+                              size_t) = der_zelk_pem_encode;
+
 /* The tag numbers, each a constant expression of its universal tag. */
 typedef char tags_are_right
     [(DER_ZELK_TAG_INTEGER == 2 && DER_ZELK_TAG_BIT_STRING == 3 &&
