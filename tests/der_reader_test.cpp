@@ -177,6 +177,7 @@ TEST(Reader, FirstRefusalIsKept) {
     EXPECT_TRUE(sibling.any().empty());
     EXPECT_FALSE(sibling.next_is(DER_ZELK_ID_SEQUENCE));
     EXPECT_FALSE(sibling.finish());
+    EXPECT_EQ(sibling.offset(), 0u);  // nothing moved
     EXPECT_EQ(sibling.error().code, row.code);
     EXPECT_EQ(sibling.error().offset, row.offset);
   }
