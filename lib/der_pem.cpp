@@ -185,27 +185,60 @@ void put_group(uint8_t *d, uint32_t w, bool whole) {
 #endif
 }
 
-// Whole groups of four alphabet characters from `g` up to `end`, stored at
-// `d` when Write; returns the first group not taken (one with any other
-// character), or `end`. A group is stored once the next is known to be
-// taken too, so that no store reaches past the bytes the groups give.
+bool blank(unsigned char c) { return kTable[3][c] == (kBad | kSpace); }
+
+// From p[i] on, the groups of four alphabet characters and the whitespace
+// between groups, up to p[n], the bytes stored at out[*o] on when Write and
+// counted in `*o`; returns where it stopped: at a group with another
+// character, or with fewer than four characters left. A group is stored
+// once the next is known to be taken too, so that the whole-word stores
+// reach no byte past those the groups give.
 template <bool Write>
-const unsigned char *whole_groups(const unsigned char *g,
-                                  const unsigned char *end, uint8_t *d) {
-  if (g == end) return g;
-  uint32_t w = group(g);
-  if (w & kBad) return g;
-  for (g += 4; g != end; g += 4) {
-    uint32_t next = group(g);
-    if (next & kBad) break;
-    if (Write) {
-      put_group(d, w, true);
-      d += 3;
-    }
-    w = next;
+size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
+                    size_t *o) {
+  uint32_t w;  // a group read but not yet stored
+  for (;; ++i) {
+    if (n - i < 4) return i;
+    w = group(p + i);
+    if (!(w & kBad)) break;
+    if (!blank(p[i])) return i;
   }
-  if (Write) put_group(d, w, false);
-  return g;
+  // g <= last: a group is left. Counting, the stores go to `scratch`.
+  const unsigned char *g = p + i + 4, *last = p + n - 4;
+  uint8_t scratch[4];
+  uint8_t *d = Write ? out + *o : scratch;
+  size_t bytes = 3;  // of the groups taken, w's included
+  for (;;) {
+    const unsigned char *run = g;
+    // Two groups a turn, then the one left.
+    while (last - g >= 4) {
+      uint32_t a = group(g);
+      if (a & kBad) break;
+      put_group(d, w, true);
+      if (Write) d += 3;
+      w = a;
+      g += 4;
+      uint32_t b = group(g);
+      if (b & kBad) break;
+      put_group(d, w, true);
+      if (Write) d += 3;
+      w = b;
+      g += 4;
+    }
+    for (; g <= last; g += 4) {
+      uint32_t next = group(g);
+      if (next & kBad) break;
+      put_group(d, w, true);
+      if (Write) d += 3;
+      w = next;
+    }
+    bytes += static_cast<size_t>(g - run) / 4 * 3;
+    if (g > last || !blank(*g)) break;
+    ++g;
+  }
+  put_group(d, w, false);
+  *o += bytes;
+  return static_cast<size_t>(g - p);
 }
 
 #ifdef DERCMP_SMALL_PTRDIFF
@@ -234,11 +267,7 @@ ptrdiff_t decode(uint8_t *out, const char *s, size_t n, size_t base,
   uint32_t t;
   for (;;) {
     if (q == 0) {
-      const unsigned char *g = whole_groups<Write>(
-          p + i, p + i + (n - i) / 4 * 4, Write ? out + o : nullptr);
-      size_t taken = static_cast<size_t>(g - (p + i));
-      o += taken / 4 * 3;
-      i += taken;
+      i = whole_groups<Write>(p, i, n, out, &o);
     }
     if (i == n) break;
     t = kTable[3][p[i]];
