@@ -17,10 +17,11 @@
 // Each holds its elements in storage of its own and gives its record by
 // record(); the record points at that storage, in a copy at the copy's, so
 // copies are independent and a moved-from value is empty. The four byte
-// strings differ only in what from_der accepts and in how to_string prints
-// them: they compare, hash and look one another up as their one record type
-// does. A utf8_string holds well-formed UTF-8 only: each way of making one
-// checks it. dercmp::cmp, less, equal_to, hash and compare (der_cmp.hpp) take
+// strings differ in what from_der and from(record) accept and in how
+// to_string prints them: they compare, hash and look one another up as
+// their one record type does. A utf8_string holds well-formed UTF-8 only:
+// each way of making one checks it, and it has no constructor from
+// elements. dercmp::cmp, less, equal_to, hash and compare (der_cmp.hpp) take
 // owning values and records alike, in any mix of one record type.
 //
 //   std::map<dercmp::oid, int, dercmp::less> by_oid;
@@ -28,13 +29,14 @@
 //   if (sha256) by_oid[*sha256]++;
 //
 // Making one:
-// - from elements: an initializer_list, (pointer, count) or, under C++20, a
-//   std::span; `from` returns std::nullopt for a count that a record's
-//   uint32_t length cannot hold, and allocates nothing then. Elements are
-//   taken as they are, as a record would hold them, except that a bit
-//   string's unused bits are cleared and an integer's magnitude loses its
-//   leading zero bytes (so zero is never negative): that gives the
-//   canonical record of der_cmp.h that from_der gives too.
+// - from elements (all but utf8_string, whose `from` of bytes or of a
+//   std::string_view checks them): an initializer_list, (pointer, count)
+//   or, under C++20, a std::span; `from` returns std::nullopt for a count
+//   that a record's uint32_t length cannot hold, and allocates nothing
+//   then. Elements are taken as they are, as a record would hold them,
+//   except that a bit string's unused bits are cleared and an integer's
+//   magnitude loses its leading zero bytes (so zero is never negative):
+//   that gives the canonical record of der_cmp.h that from_der gives too.
 // - from DER content octets, `from_der`, through the type's decoder of
 //   der_codec.h: std::nullopt for content the decoder refuses, and then,
 //   when `err` is not null, `*err` says why and where.
