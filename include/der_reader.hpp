@@ -54,7 +54,8 @@ namespace dercmp {
 
 // Some bytes of a document, such as a whole element as reader::element
 // gives it: where they are, how many, and the first one's offset from the
-// start of the document. A view: the document owns the bytes.
+// start of the document. A view: the document owns the bytes. Under C++20
+// it is a contiguous range, which a std::span<const uint8_t> takes.
 class bytes_view {
  public:
   bytes_view() noexcept = default;
@@ -69,9 +70,6 @@ class bytes_view {
   uint8_t operator[](std::size_t i) const noexcept { return data_[i]; }
   // The offset of data()[0] from the start of the document.
   std::size_t offset() const noexcept { return offset_; }
-#ifdef DERCMP_HAS_SPAN
-  operator std::span<const uint8_t>() const noexcept { return {data_, size_}; }
-#endif
 
  private:
   const uint8_t *data_ = nullptr;
