@@ -5,7 +5,8 @@
 // strings) and hash sets (set/build|probe/ours|owned|string). With --instr,
 // under callgrind, each counted call runs N and then 2N times, dumped as
 // group/variant/impl/size/N for report.py: cmp/type.shape/ours|floor,
-// hash/type/ours|std, decode/type/ours|peer and linear/type.(de|en)code/ours.
+// hash/type/ours|std, decode/type/ours|peer, linear/type.(de|en)code/ours and
+// pem/decode/ours.
 // All data is seeded, made before any measurement and never freed.
 
 #include <benchmark/benchmark.h>
@@ -344,6 +345,32 @@ Bytes random_bytes(Bytes prefix, size_t n, uint64_t seed, uint8_t first_or) {
   return prefix;
 }
 
+// PEM decode of 1 MiB of base64 characters (768 KiB of bytes) in the strict
+// form, 64 characters a line, into an array as large as any text of its
+// length can need, so that it decodes in one pass.
+void pem(size_t bytes) {
+  Bytes der = random_bytes({}, bytes, 0x7468, 0);
+  std::string text(static_cast<size_t>(der_zelk_pem_encode(
+                       nullptr, 0, "CERTIFICATE", der.data(), der.size())) +
+                       1,
+                   '\0');
+  der_zelk_pem_encode(&text[0], text.size(), "CERTIFICATE", der.data(),
+                      der.size());
+  der_zelk_pem block;
+  der_zelk_pem_read(&block, text.data(), text.size() - 1, nullptr);
+  Bytes out(block.text_length);
+  batch(
+      "pem/decode/ours/" + to_string((bytes + 2) / 3 * 4),
+      [&] {
+        return der_zelk_pem_decode(out.data(), out.size(), &block, nullptr);
+      },
+      [&](ptrdiff_t got) {
+        return got == static_cast<ptrdiff_t>(bytes) &&
+               std::equal(der.begin(), der.end(), out.begin());
+      },
+      1);
+}
+
 // A hash set of 20-byte serial numbers, keyed by `make` from `stored`:
 // build inserts every key into an empty set (its teardown not timed), probe
 // looks up every key, made from `copy` and shuffled, in a set built once.
@@ -452,5 +479,6 @@ int main(int argc, char **argv) {
       "oid", oid_content(1 << 20));
   linear<zelk_bmp_string, der_zelk_bmp_string_decode,
          der_zelk_bmp_string_encode>("bmp", text<uint16_t>(1 << 19, 0xb3b));
+  pem(3 << 18);
   return 0;
 }

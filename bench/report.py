@@ -27,6 +27,8 @@ RULES = {
                "`d2i_ASN1_*`", 8),
     "linear": (None, "bytes", lambda b, n: 8 * n, lambda o, b: o / b, "per byte", "%.2f",
                "instructions per byte to decode and to encode 1 MiB of content at most 8", 4),
+    "pem": (None, "characters", lambda b, n: 4 * n, lambda o, b: o / b, "per character", "%.2f",
+            "instructions per base64 character to decode 1 MiB of PEM at most 4", 1),
 }
 # Targets missed, each held at the figure it stands at (a little above the
 # last measurement) so that it cannot get worse unseen: the run fails above

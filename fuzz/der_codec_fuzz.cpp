@@ -26,7 +26,7 @@
 //   der_zelk_oid_to_text makes of the record, the record encodes and
 //   decodes back to itself, and a leading zero on any arc or a final dot
 //   is refused.
-// - A code through der_zelk_error_string, with all codes from -1 to 64:
+// - A code through der_zelk_error_string, with all codes from -1 to 99:
 //   never NULL or empty, and no two rules share a text.
 // Once per process, edges that inputs would reach only by luck go through
 // the same checks: every byte and 16-bit unit at the ends of each block of
@@ -898,7 +898,7 @@ std::vector<uint8_t> InputBytes(FuzzedDataProvider &in, const State &s,
   return bytes;
 }
 
-// Every code from -1 to 64, and `any`, has a text; no two codes with a text
+// Every code from -1 to 99, and `any`, has a text; no two codes with a text
 // of their own (not the unknown code's) share it, and 0 has one.
 void CheckErrorStrings(int any) {
   const char *unknown = der_zelk_error_string(-1);

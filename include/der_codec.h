@@ -515,7 +515,8 @@ DERCMP_API ptrdiff_t der_zelk_cursor_get_utf8_string(der_zelk_cursor *c,
                                                      der_zelk_error *err);
 
 /* PEM (RFC 7468). A block found in a text: its label and its base64 text,
- * both pointing into the input. */
+ * both pointing into the input. For C++, der_pem.hpp reads a whole bundle
+ * into owning values and writes a block as a std::string. */
 typedef struct der_zelk_pem {
   const char *label; /* e.g. "CERTIFICATE", not NUL-terminated */
   size_t label_length;
@@ -525,33 +526,55 @@ typedef struct der_zelk_pem {
 } der_zelk_pem;
 
 /* der_zelk_pem_read finds the first block in the `len` bytes at `text`:
- * explanatory text before it is skipped; "-----BEGIN label-----" opens it
- * and "-----END label-----" with the same label closes it. It returns the
- * bytes up to and including the END line's line break (or the input's
- * end), so that a bundle is read block after block; 0 when no BEGIN line
- * follows; -1 for a block never closed (DER_ZELK_E_PEM_UNCLOSED, at `len`),
- * an END label other than the BEGIN label (_PEM_LABEL_MISMATCH), a
- * malformed boundary line (_PEM_BOUNDARY) or label (_PEM_LABEL), each at
- * that line's first byte. Spaces and tabs may follow a boundary line's
- * closing dashes; lines end in LF, CRLF or CR. */
+ * explanatory text before it is skipped, up to the first line that begins
+ * with "-----BEGIN"; that line must be "-----BEGIN label-----", and the
+ * first line after it whose first byte other than spaces and tabs is '-'
+ * must be "-----END label-----" with the same label. Spaces and tabs may
+ * follow a boundary line's closing dashes; lines end in LF, CRLF or CR.
+ * Labels are RFC 7468's: printable ASCII characters other than '-', with
+ * single spaces or hyphens between them, or empty. It fills `*out` (when
+ * not NULL) and returns the bytes up to and including the END line's line
+ * break (or the input's end), so that a bundle is read block after block
+ * from where the last one ended; it returns 0 when no BEGIN line follows,
+ * and -1 for a block never closed (DER_ZELK_E_PEM_UNCLOSED, at `len`), a
+ * malformed boundary line (_PEM_BOUNDARY), a label outside the grammar
+ * (_PEM_LABEL) or an END label other than the BEGIN label
+ * (_PEM_LABEL_MISMATCH), each at that line's first byte. `*out` is written
+ * only when a block is found. The base64 is judged by der_zelk_pem_decode,
+ * not here. */
 DERCMP_API ptrdiff_t der_zelk_pem_read(der_zelk_pem *out, const char *text,
                                        size_t len, der_zelk_error *err);
 
-/* der_zelk_pem_decode turns the block's base64 (RFC 4648's alphabet, '='
- * padding only at the end, whitespace between characters ignored, padding
- * bits zero) into bytes, as a decoder does; offsets count in the input that
- * der_zelk_pem_read read. */
+/* der_zelk_pem_decode turns the base64 of `*block` (as der_zelk_pem_read
+ * gives it) into bytes, sized as a decoder's: RFC 4648's alphabet; space,
+ * HT, LF, VT, FF and CR ignored between any two characters; one or two '='
+ * only to end a last group of two or three characters, whose unused low
+ * bits are zero. Refused: a character outside these
+ * (DER_ZELK_E_PEM_BASE64_CHARACTER, at it); a '=' after no or one character
+ * of a group, or past the four (_PEM_BASE64_PADDING, at that '='); a
+ * character of the alphabet after the padding (_PEM_BASE64_PADDING, at the
+ * first '='); padding bits that are not zero (_PEM_BASE64_PADDING_BITS, at
+ * the character before the first '=', judged when that '=' is met); a
+ * count of characters, the padding's included, that is not a multiple of
+ * four (_PEM_BASE64_LENGTH, at the end of the base64). Offsets count in
+ * the input that der_zelk_pem_read read: `block->offset` plus the place in
+ * the base64. With `cap` at least text_length / 4 * 3 + text_length % 4 *
+ * 3 / 4 (three bytes for every four characters, the most a text of that
+ * length can give) it decodes in one pass; a smaller `cap` costs a pass
+ * that counts first. On a refusal it may have written to `out`, never
+ * beyond `cap` bytes; on success nothing beyond the bytes it returns. */
 DERCMP_API ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,
                                          const der_zelk_pem *block,
                                          der_zelk_error *err);
 
 /* der_zelk_pem_encode writes the `len` bytes at `der` as one PEM block with
- * the NUL-terminated `label`, in the strict form (64 characters a line, LF
- * line ends, the END line's LF included), and returns the text's length
- * without the NUL. As snprintf, it writes only when the text and its NUL
- * fit in `cap`, and then always the NUL. It returns -1 for a label that
- * RFC 7468's grammar does not allow; no data gives the two boundary lines
- * alone. */
+ * the NUL-terminated `label` (not NULL), in the strict form (64 characters
+ * a line, LF line ends, the END line's LF included), and returns the
+ * text's length without the NUL. As snprintf, it writes only when the text
+ * and its NUL fit in `cap`, and then always the NUL. It returns -1 for a
+ * label that RFC 7468's grammar does not allow (and, where ptrdiff_t has 32
+ * bits, for a text longer than it returns); no data gives the two boundary
+ * lines alone. */
 DERCMP_API ptrdiff_t der_zelk_pem_encode(char *out, size_t cap,
                                          const char *label, const uint8_t *der,
                                          size_t len);

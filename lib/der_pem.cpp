@@ -41,7 +41,7 @@ ptrdiff_t fail(der_zelk_error *err, int code, size_t offset) {
   return -1;
 }
 
-// ---- Labels and boundary lines ---------------------------------------------
+// ---- Labels and boundary lines --------------------------------------------
 
 // Whether the `n` bytes at `s` are a label: printable ASCII characters
 // other than '-', with single spaces or hyphens between them; empty is one.
@@ -82,7 +82,9 @@ bool starts(const char *t, size_t b, size_t e, const char *s, size_t n) {
 // `*label`, `*label_length` and returns 0, or the rule broken.
 int boundary(const char *t, size_t b, size_t e, const char *kind,
              size_t kind_length, const char **label, size_t *label_length) {
-  while (e > b && (t[e - 1] == ' ' || t[e - 1] == '\t')) --e;
+  // The line holds a '-' (its first byte, or the first after blanks), so
+  // this stops inside it.
+  while (t[e - 1] == ' ' || t[e - 1] == '\t') --e;
   size_t head = 5 + kind_length;
   if (!starts(t, b, e, "-----", 5) || !starts(t, b + 5, e, kind, kind_length) ||
       e - b < head + 5 || memcmp(t + e - 5, "-----", 5) != 0) {
@@ -93,18 +95,7 @@ int boundary(const char *t, size_t b, size_t e, const char *kind,
   return label_ok(*label, *label_length) ? 0 : DER_ZELK_E_PEM_LABEL;
 }
 
-// ---- Base64
-// ------------------------------------------------------------------
-
-// Each base64 character's six bits, or -1.
-constexpr int sextet(unsigned c) {
-  return c >= 'A' && c <= 'Z'   ? static_cast<int>(c - 'A')
-         : c >= 'a' && c <= 'z' ? static_cast<int>(c - 'a' + 26)
-         : c >= '0' && c <= '9' ? static_cast<int>(c - '0' + 52)
-         : c == '+'             ? 62
-         : c == '/'             ? 63
-                                : -1;
-}
+// ---- Base64 ----------------------------------------------------------------
 
 // The four tables give, for a character at place k of a group of four, its
 // six bits placed in the word of the group's three bytes, or kBad for any
@@ -112,34 +103,39 @@ constexpr int sextet(unsigned c) {
 // (space, HT, LF, VT, FF, CR) and kPad for '='. On a little-endian host the
 // word is stored as it is, bytes 0 to 2 in memory order, byte 3 zero;
 // elsewhere it holds the three bytes from bit 31 down and they are stored
-// one by one.
+// one by one. The entries are macros, not functions: they are constants,
+// and no code of them is left to run.
+#define DERCMP_SEXTET(c)                       \
+  ((c) >= 'A' && (c) <= 'Z'   ? (c) - 'A'      \
+   : (c) >= 'a' && (c) <= 'z' ? (c) - 'a' + 26 \
+   : (c) >= '0' && (c) <= '9' ? (c) - '0' + 52 \
+   : (c) == '+'               ? 62u            \
+   : (c) == '/'               ? 63u            \
+                              : 64u)
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ || \
     defined(_WIN32)
 #define DERCMP_PEM_WORD_STORE 1
 constexpr uint32_t kBad = 0x80000000u, kSpace = 1u << 24, kPad = 1u << 25;
-constexpr uint32_t place(int k, uint32_t v) {
-  return k == 0   ? v << 2
-         : k == 1 ? (v >> 4 | (v & 15) << 12)
-         : k == 2 ? ((v >> 2) << 8 | (v & 3) << 22)
-                  : v << 16;
-}
+#define DERCMP_PLACE(k, v)                      \
+  ((k) == 0   ? (v) << 2                        \
+   : (k) == 1 ? ((v) >> 4 | ((v)&15) << 12)     \
+   : (k) == 2 ? ((v) >> 2 << 8 | ((v)&3) << 22) \
+              : (v) << 16)
 // A character's six bits back from its entry in the table of place 3.
-constexpr uint32_t unplace3(uint32_t t) { return t >> 16; }
+uint32_t unplace3(uint32_t t) { return t >> 16; }
 #else
 constexpr uint32_t kBad = 0x80u, kSpace = 1u, kPad = 2u;
-constexpr uint32_t place(int k, uint32_t v) { return v << (8 + 6 * (3 - k)); }
-constexpr uint32_t unplace3(uint32_t t) { return t >> 8; }
+#define DERCMP_PLACE(k, v) ((v) << (8 + 6 * (3 - (k))))
+uint32_t unplace3(uint32_t t) { return t >> 8; }
 #endif
-
-constexpr uint32_t entry(int k, unsigned c) {
-  return sextet(c) >= 0 ? place(k, static_cast<uint32_t>(sextet(c)))
-         : c == ' ' || (c >= '\t' && c <= '\r') ? kBad | kSpace
-         : c == '='                             ? kBad | kPad
-                                                : kBad;
-}
-
-#define DERCMP_E4(k, c) \
-  entry(k, c), entry(k, c + 1), entry(k, c + 2), entry(k, c + 3)
+#define DERCMP_ENTRY(k, c)                                      \
+  (DERCMP_SEXTET(c) < 64 ? DERCMP_PLACE(k, DERCMP_SEXTET(c))    \
+   : (c) == ' ' || ((c) >= '\t' && (c) <= '\r') ? kBad | kSpace \
+   : (c) == '='                                 ? kBad | kPad   \
+                                                : kBad)
+#define DERCMP_E4(k, c)                                               \
+  DERCMP_ENTRY(k, c), DERCMP_ENTRY(k, c + 1), DERCMP_ENTRY(k, c + 2), \
+      DERCMP_ENTRY(k, c + 3)
 #define DERCMP_E16(k, c)                                     \
   DERCMP_E4(k, c), DERCMP_E4(k, c + 4), DERCMP_E4(k, c + 8), \
       DERCMP_E4(k, c + 12)
@@ -151,6 +147,9 @@ constexpr uint32_t entry(int k, unsigned c) {
       DERCMP_E64(k, 192u)
 constexpr uint32_t kTable[4][256] = {
     {DERCMP_E256(0)}, {DERCMP_E256(1)}, {DERCMP_E256(2)}, {DERCMP_E256(3)}};
+#undef DERCMP_SEXTET
+#undef DERCMP_PLACE
+#undef DERCMP_ENTRY
 #undef DERCMP_E4
 #undef DERCMP_E16
 #undef DERCMP_E64
@@ -161,6 +160,16 @@ void put3(uint8_t *p, uint32_t acc) {
   p[0] = static_cast<uint8_t>(acc >> 16);
   p[1] = static_cast<uint8_t>(acc >> 8);
   p[2] = static_cast<uint8_t>(acc);
+}
+
+// The one or two bytes of a last group of two or three characters.
+void put_tail(uint8_t *p, uint32_t acc, unsigned chars) {
+  if (chars == 2) {
+    p[0] = static_cast<uint8_t>(acc >> 4);
+  } else {
+    p[0] = static_cast<uint8_t>(acc >> 10);
+    p[1] = static_cast<uint8_t>(acc >> 2);
+  }
 }
 
 // The word of a group of four characters from the tables.
@@ -188,11 +197,12 @@ void put_group(uint8_t *d, uint32_t w, bool whole) {
 bool blank(unsigned char c) { return kTable[3][c] == (kBad | kSpace); }
 
 // From p[i] on, the groups of four alphabet characters and the whitespace
-// between groups, up to p[n], the bytes stored at out[*o] on when Write and
-// counted in `*o`; returns where it stopped: at a group with another
-// character, or with fewer than four characters left. A group is stored
-// once the next is known to be taken too, so that the whole-word stores
-// reach no byte past those the groups give.
+// between groups, up to p[n]: their bytes are stored from out[*o] on when
+// Write (counting, `out` is four bytes of scratch) and counted in `*o`.
+// Returns where it stopped: at a group with another character, or with
+// fewer than four characters left. A group is stored once the next is
+// known to be taken too, so that the whole-word stores reach no byte past
+// those the groups give.
 template <bool Write>
 size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
                     size_t *o) {
@@ -203,10 +213,9 @@ size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
     if (!(w & kBad)) break;
     if (!blank(p[i])) return i;
   }
-  // g <= last: a group is left. Counting, the stores go to `scratch`.
+  // g <= last: a group is left. Counting, every store goes to out[0].
   const unsigned char *g = p + i + 4, *last = p + n - 4;
-  uint8_t scratch[4];
-  uint8_t *d = Write ? out + *o : scratch;
+  uint8_t *d = out + *o * Write;
   size_t bytes = 3;  // of the groups taken, w's included
   for (;;) {
     const unsigned char *run = g;
@@ -215,13 +224,13 @@ size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
       uint32_t a = group(g);
       if (a & kBad) break;
       put_group(d, w, true);
-      if (Write) d += 3;
+      d += 3 * Write;
       w = a;
       g += 4;
       uint32_t b = group(g);
       if (b & kBad) break;
       put_group(d, w, true);
-      if (Write) d += 3;
+      d += 3 * Write;
       w = b;
       g += 4;
     }
@@ -229,7 +238,7 @@ size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
       uint32_t next = group(g);
       if (next & kBad) break;
       put_group(d, w, true);
-      if (Write) d += 3;
+      d += 3 * Write;
       w = next;
     }
     bytes += static_cast<size_t>(g - run) / 4 * 3;
@@ -243,10 +252,11 @@ size_t whole_groups(const unsigned char *p, size_t i, size_t n, uint8_t *out,
 
 #ifdef DERCMP_SMALL_PTRDIFF
 // The offset among the `n` characters at `p` of the one that completes
-// byte PTRDIFF_MAX of the result: the first byte a return value cannot
-// count.
+// byte PTRDIFF_MAX of the result, the first byte a return value cannot
+// count: byte r of a group is complete with its character r + 1, so this
+// is the (4 * (PTRDIFF_MAX / 3) + PTRDIFF_MAX % 3 + 2)th of the alphabet.
 DERCMP_RARE size_t past_ptrdiff(const unsigned char *p, size_t n) {
-  size_t b = PTRDIFF_MAX, want = b / 3 * 4 + b % 3 + 1, seen = 0, i = 0;
+  size_t b = PTRDIFF_MAX, want = b / 3 * 4 + b % 3 + 2, seen = 0, i = 0;
   for (; i < n; ++i) {
     if (!(kTable[3][p[i]] & kBad) && ++seen == want) break;
   }
@@ -309,10 +319,7 @@ ptrdiff_t decode(uint8_t *out, const char *s, size_t n, size_t base,
       }
     }
     if (q < 4) return fail(err, DER_ZELK_E_PEM_BASE64_LENGTH, base + n);
-    if (Write) {
-      out[o] = static_cast<uint8_t>(acc >> (data == 2 ? 4 : 10));
-      if (data == 3) out[o + 1] = static_cast<uint8_t>(acc >> 2);
-    }
+    if (Write) put_tail(out + o, acc, data);
     o += data - 1;
   } else if (q != 0) {
     return fail(err, DER_ZELK_E_PEM_BASE64_LENGTH, base + n);
@@ -382,7 +389,8 @@ ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,
   if (out != nullptr && cap >= most) {
     return decode<true>(out, block->text, n, block->offset, err);
   }
-  ptrdiff_t size = decode<false>(nullptr, block->text, n, block->offset, err);
+  uint8_t scratch[4];
+  ptrdiff_t size = decode<false>(scratch, block->text, n, block->offset, err);
   if (size >= 0 && out != nullptr && static_cast<size_t>(size) <= cap) {
     decode<true>(out, block->text, n, block->offset, err);
   }

@@ -314,7 +314,7 @@ TEST(PemDecode, Refusals) {
 // written otherwise or past them.
 TEST(PemDecode, Sizes) {
   std::mt19937 rng(18);
-  for (size_t len : {0, 1, 2, 3, 47, 48, 49, 100}) {
+  for (size_t len : {0u, 1u, 2u, 3u, 47u, 48u, 49u, 100u}) {
     Bytes data = RandomBytes(rng, len);
     std::string text = Relaid(StrictPem("A", data), rng, true);
     SCOPED_TRACE(Shown(text));
@@ -344,7 +344,7 @@ TEST(PemDecode, Sizes) {
 TEST(PemDecode, GuardPage) {
   std::mt19937 rng(7468);
   GuardedBuffer in(4096), out(4096);
-  for (size_t len : {0, 1, 2, 3, 5, 48, 49, 50, 51, 200}) {
+  for (size_t len : {0u, 1u, 2u, 3u, 5u, 48u, 49u, 50u, 51u, 200u}) {
     Bytes data = RandomBytes(rng, len);
     for (bool spaces : {false, true}) {
       std::string text = spaces ? Relaid(StrictPem("A B", data), rng, true)
@@ -435,7 +435,7 @@ TEST(PemEncode, RefusesLabels) {
 // that length, the text and its NUL at one more.
 TEST(PemEncode, Sizes) {
   std::mt19937 rng(19);
-  for (size_t len : {0, 1, 2, 3, 47, 48, 49, 96, 1000}) {
+  for (size_t len : {0u, 1u, 2u, 3u, 47u, 48u, 49u, 96u, 1000u}) {
     SCOPED_TRACE(len);
     Bytes der = RandomBytes(rng, len);
     std::string want = StrictPem("X509 CRL", der);
@@ -490,7 +490,8 @@ TEST(PemBundle, BlockAfterBlock) {
   std::string text = "Bundle of three\n";
   std::vector<std::pair<std::string, Bytes>> blocks;
   for (int i = 0; i < 3; ++i) {
-    blocks.emplace_back(RandomLabel(rng), RandomBytes(rng, 30 + 40 * i));
+    blocks.emplace_back(RandomLabel(rng),
+                        RandomBytes(rng, 30 + 40 * static_cast<size_t>(i)));
     text +=
         Relaid(StrictPem(blocks.back().first, blocks.back().second), rng, true);
     // A block without its last line end ends the line of what follows.

@@ -23,7 +23,8 @@ namespace dercmp_test {
 inline std::string Shown(const std::string &s) {
   static const char kDigits[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : s) {
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
     if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fuzzing, for each of the two targets: dercmp_fuzz (the comparators,
-# fuzz/corpus) and dercmp_codec_fuzz (the codec, fuzz/corpus-codec).
+# Fuzzing, for each target: dercmp_fuzz (the comparators, fuzz/corpus),
+# dercmp_codec_fuzz (the codec, fuzz/corpus-codec) and dercmp_pem_fuzz
+# (PEM, fuzz/corpus-pem).
 # 1. The seed corpora through the libFuzzer builds (clang, ASan and UBSan,
 # stopping at the first finding) and through the plain replay mains.
 # 2. Coverage builds of the replays: each corpus must reach every region,
@@ -16,17 +17,19 @@ scripts/install-deps cmake make clang libclang-rt-14-dev llvm
 seconds="${FUZZ_SECONDS:-20}"
 # target, corpus, the library source it must cover
 targets=("dercmp_fuzz fuzz/corpus lib/der_cmp.cpp"
-         "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp")
+         "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp"
+         "dercmp_pem_fuzz fuzz/corpus-pem lib/der_pem.cpp")
 
 # Preset fuzz: the libFuzzer targets and the replays, clang,
 # address,undefined; its tests run each corpus through both.
-echo "--- corpus replay ($(ls fuzz/corpus | wc -l) and" \
-  "$(ls fuzz/corpus-codec | wc -l) seeds)"
+echo "--- corpus replay ($(ls fuzz/corpus | wc -l), $(ls fuzz/corpus-codec | wc -l)" \
+  "and $(ls fuzz/corpus-pem | wc -l) seeds)"
 run_preset fuzz
 b=$(preset_dir fuzz)
 
 # Preset fuzz-cov: the replays built for source-based coverage.
-build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay
+build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay \
+  dercmp_pem_fuzz_replay
 c=$(preset_dir fuzz-cov)
 for t in "${targets[@]}"; do
   read -r name corpus source <<<"$t"
@@ -47,13 +50,13 @@ done
 
 for t in "${targets[@]}"; do
   read -r name corpus source <<<"$t"
-  echo "--- fuzz run of $name, $((seconds / 2)) s"
+  echo "--- fuzz run of $name, $((seconds / ${#targets[@]})) s"
   work="$b/$name-corpus"
   mkdir -p "$work"
   cp "$corpus"/* "$work/"
   # New inputs go to the scratch copy; a crash is written under $b and fails
   # the stage through libFuzzer's exit status.
-  "$b/fuzz/$name" -max_total_time="$((seconds / 2))" -print_final_stats=1 \
+  "$b/fuzz/$name" -max_total_time="$((seconds / ${#targets[@]}))" -print_final_stats=1 \
     -artifact_prefix="$b/$name-" "$work" >"$b/$name-run.log" 2>&1 ||
     { tail -60 "$b/$name-run.log"; echo "fuzz run found a failure"; exit 1; }
   grep -E '^#[0-9]+.*DONE|^Done|stat::' "$b/$name-run.log"
