@@ -138,40 +138,38 @@ ptrdiff_t get_typed(der_zelk_cursor *c, uint32_t id, uint32_t tag, Rec *out,
 // state's number). State 0 is the error, and the transitions a row leaves
 // out lead to it, so that it stays once met; state 1 is between
 // characters.
-constexpr unsigned kError = 0, kAccept = 1, kTail1 = 2, kTail2 = 3, kTail3 = 4,
+constexpr unsigned kAccept = 1, kTail1 = 2, kTail2 = 3, kTail3 = 4,
                    kAfterE0 = 5, kAfterED = 6, kAfterF0 = 7, kAfterF4 = 8;
 
-constexpr uint64_t to(unsigned from, unsigned state) {
-  return uint64_t{6 * state} << (6 * from);
-}
-
+// Macros rather than constexpr functions: the table is all there is of
+// them, made by the compiler, and no code of theirs is left to run.
+#define DERCMP_TO(from, state) (uint64_t{6 * (state)} << (6 * (from)))
 // A continuation byte's row: from 80-8F, 90-9F or A0-BF (`range` 0 to 2),
 // which E0 and F0 need above 9F and 8F, ED and F4 below A0 and 90.
-constexpr uint64_t continuation(unsigned range) {
-  return to(kTail1, kAccept) | to(kTail2, kTail1) | to(kTail3, kTail2) |
-         (range == 2 ? to(kAfterE0, kTail1) : 0) |
-         (range != 2 ? to(kAfterED, kTail1) : 0) |
-         (range != 0 ? to(kAfterF0, kTail2) : 0) |
-         (range == 0 ? to(kAfterF4, kTail2) : 0);
-}
+#define DERCMP_CONTINUATION(range)                          \
+  (DERCMP_TO(kTail1, kAccept) | DERCMP_TO(kTail2, kTail1) | \
+   DERCMP_TO(kTail3, kTail2) |                              \
+   ((range) == 2 ? DERCMP_TO(kAfterE0, kTail1) : 0) |       \
+   ((range) != 2 ? DERCMP_TO(kAfterED, kTail1) : 0) |       \
+   ((range) != 0 ? DERCMP_TO(kAfterF0, kTail2) : 0) |       \
+   ((range) == 0 ? DERCMP_TO(kAfterF4, kTail2) : 0))
+#define DERCMP_LEAD(b)                          \
+  ((b) < 0x80    ? DERCMP_TO(kAccept, kAccept)  \
+   : (b) < 0x90  ? DERCMP_CONTINUATION(0)       \
+   : (b) < 0xa0  ? DERCMP_CONTINUATION(1)       \
+   : (b) < 0xc0  ? DERCMP_CONTINUATION(2)       \
+   : (b) < 0xc2  ? 0                            \
+   : (b) < 0xe0  ? DERCMP_TO(kAccept, kTail1)   \
+   : (b) == 0xe0 ? DERCMP_TO(kAccept, kAfterE0) \
+   : (b) == 0xed ? DERCMP_TO(kAccept, kAfterED) \
+   : (b) < 0xf0  ? DERCMP_TO(kAccept, kTail2)   \
+   : (b) == 0xf0 ? DERCMP_TO(kAccept, kAfterF0) \
+   : (b) < 0xf4  ? DERCMP_TO(kAccept, kTail3)   \
+   : (b) == 0xf4 ? DERCMP_TO(kAccept, kAfterF4) \
+                 : 0)
 
-constexpr uint64_t lead(unsigned b) {
-  return b < 0x80    ? to(kAccept, kAccept)
-         : b < 0x90  ? continuation(0)
-         : b < 0xa0  ? continuation(1)
-         : b < 0xc0  ? continuation(2)
-         : b < 0xc2  ? 0
-         : b < 0xe0  ? to(kAccept, kTail1)
-         : b == 0xe0 ? to(kAccept, kAfterE0)
-         : b == 0xed ? to(kAccept, kAfterED)
-         : b < 0xf0  ? to(kAccept, kTail2)
-         : b == 0xf0 ? to(kAccept, kAfterF0)
-         : b < 0xf4  ? to(kAccept, kTail3)
-         : b == 0xf4 ? to(kAccept, kAfterF4)
-                     : 0;
-}
-
-#define DERCMP_ROW4(b) lead(b), lead(b + 1), lead(b + 2), lead(b + 3)
+#define DERCMP_ROW4(b) \
+  DERCMP_LEAD(b), DERCMP_LEAD(b + 1), DERCMP_LEAD(b + 2), DERCMP_LEAD(b + 3)
 #define DERCMP_ROW16(b) \
   DERCMP_ROW4(b), DERCMP_ROW4(b + 4), DERCMP_ROW4(b + 8), DERCMP_ROW4(b + 12)
 #define DERCMP_ROW64(b)                                        \
@@ -182,6 +180,9 @@ constexpr uint64_t kUtf8[256] = {DERCMP_ROW64(0), DERCMP_ROW64(64),
 #undef DERCMP_ROW64
 #undef DERCMP_ROW16
 #undef DERCMP_ROW4
+#undef DERCMP_LEAD
+#undef DERCMP_CONTINUATION
+#undef DERCMP_TO
 
 // Whether none of the 16 bytes at `p` is above 0x7F.
 bool ascii16(const uint8_t *p) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Fuzzing, for each target: dercmp_fuzz (the comparators, fuzz/corpus),
-# dercmp_codec_fuzz (the codec, fuzz/corpus-codec) and dercmp_pem_fuzz
-# (PEM, fuzz/corpus-pem).
+# Fuzzing, for each of the targets: dercmp_fuzz (the comparators,
+# fuzz/corpus), dercmp_codec_fuzz (the codec, fuzz/corpus-codec),
+# dercmp_pem_fuzz (PEM, fuzz/corpus-pem) and dercmp_doc_fuzz (the cursor
+# and UTF8String, fuzz/corpus-doc).
 # 1. The seed corpora through the libFuzzer builds (clang, ASan and UBSan,
 # stopping at the first finding) and through the plain replay mains.
 # 2. Coverage builds of the replays: each corpus must reach every region,
@@ -15,21 +16,23 @@ set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 scripts/install-deps cmake make clang libclang-rt-14-dev llvm
 seconds="${FUZZ_SECONDS:-20}"
-# target, corpus, the library source it must cover
+# target, corpus, the library sources it must cover
 targets=("dercmp_fuzz fuzz/corpus lib/der_cmp.cpp"
          "dercmp_codec_fuzz fuzz/corpus-codec lib/der_codec.cpp"
-         "dercmp_pem_fuzz fuzz/corpus-pem lib/der_pem.cpp")
+         "dercmp_pem_fuzz fuzz/corpus-pem lib/der_pem.cpp"
+         "dercmp_doc_fuzz fuzz/corpus-doc lib/der_doc.cpp lib/der_internal.h")
 
 # Preset fuzz: the libFuzzer targets and the replays, clang,
 # address,undefined; its tests run each corpus through both.
-echo "--- corpus replay ($(ls fuzz/corpus | wc -l), $(ls fuzz/corpus-codec | wc -l)" \
-  "and $(ls fuzz/corpus-pem | wc -l) seeds)"
+echo "--- corpus replay ($(ls fuzz/corpus | wc -l)," \
+  "$(ls fuzz/corpus-codec | wc -l), $(ls fuzz/corpus-pem | wc -l) and" \
+  "$(ls fuzz/corpus-doc | wc -l) seeds)"
 run_preset fuzz
 b=$(preset_dir fuzz)
 
 # Preset fuzz-cov: the replays built for source-based coverage.
 build_preset fuzz-cov dercmp_fuzz_replay dercmp_codec_fuzz_replay \
-  dercmp_pem_fuzz_replay
+  dercmp_pem_fuzz_replay dercmp_doc_fuzz_replay
 c=$(preset_dir fuzz-cov)
 for t in "${targets[@]}"; do
   read -r name corpus source <<<"$t"
@@ -37,7 +40,7 @@ for t in "${targets[@]}"; do
   LLVM_PROFILE_FILE="$c/$name.profraw" "$c/fuzz/${name}_replay" "$corpus"
   llvm-profdata merge -o "$c/$name.profdata" "$c/$name.profraw"
   llvm-cov report "$c/fuzz/${name}_replay" -instr-profile="$c/$name.profdata" \
-    -show-branch-summary "$source" | tee "$c/$name-report.txt"
+    -show-branch-summary $source | tee "$c/$name-report.txt"
   # TOTAL, then per kind: count, missed, cover (functions: count, missed,
   # executed). Fields 3, 6, 9 and 12 are the missed regions, functions,
   # lines and branches.
