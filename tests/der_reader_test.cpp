@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cert_der.h"  // kCertDer: tests/data/cert.der
 #include "der_value.hpp"
 
 namespace {
@@ -20,24 +20,13 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kExplicit0 = DER_ZELK_ID_CONTEXT | DER_ZELK_ID_CONSTRUCTED;
 
-Bytes ReadFile(const char *path) {
-  Bytes b;
-  if (FILE *f = std::fopen(path, "rb")) {
-    int c;
-    while ((c = std::fgetc(f)) != EOF) b.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-  }
-  return b;
-}
-
 Bytes Of(const dercmp::bytes_view &v) { return Bytes(v.begin(), v.end()); }
 
 // The four fields of tests/data/cert.der read with the reader are those
 // that the C cursor reads, and the issuer's bytes are the element at its
 // document offset.
 TEST(Reader, CertificateFieldsMatchTheCursor) {
-  const Bytes der = ReadFile(DERCMP_CERT_DER);
-  ASSERT_EQ(der.size(), 956u);
+  const Bytes der(kCertDer, kCertDer + sizeof kCertDer);
 
   dercmp::reader r(der);
   dercmp::reader tbs = r.sequence().sequence();
