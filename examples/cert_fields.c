@@ -1,12 +1,14 @@
 /* SPDX-License-Identifier: MIT */
-/* cert_fields FILE: prints four fields of the DER X.509 certificate in
- * FILE, decoded with der_codec.h: the serial number (in hex, as
+/* cert_fields FILE: prints four fields of the X.509 certificate in FILE
+ * (DER, or PEM: the file's first CERTIFICATE block), read with the cursor
+ * and the PEM reader of der_codec.h: the serial number (in hex, as
  * `openssl x509 -serial` does), the signature algorithm (the OID as dotted
  * text), the issuer's PrintableString attributes (each after its type's
  * OID; attributes of other string types are left out) and the public key
  * (its bit count, then its bytes in hex).
  *
- * The walk follows the outline of a certificate:
+ * The walk follows the outline of a certificate, one cursor call per
+ * element, each checking the identifier it expects:
  *
  *   Certificate ::= SEQUENCE { tbsCertificate SEQUENCE {
  *     version [0] EXPLICIT INTEGER OPTIONAL, serialNumber INTEGER,
@@ -17,286 +19,156 @@
  *                                     subjectPublicKey BIT STRING }, ... },
  *     signatureAlgorithm SEQUENCE, signature BIT STRING }
  *
- * der_zelk_tlv_read takes one element at a time, and each value is decoded
- * in two calls: the first asks for the size of the array, the second fills
- * the array malloc gave. Every refusal names the offset in FILE of the byte
- * at fault. Exit status: 0, 1 for a file that cannot be read or is refused,
- * 2 for a wrong command line. */
+ * The file is read whole into a static array, up to 1 MiB, and every
+ * value read from it lands in another, of as many uint32_t: no value holds
+ * more elements than its content has bytes, so each value takes one call,
+ * with that array's size as its capacity (a caller with smaller arrays
+ * asks for the size first, as with snprintf). A refusal names the byte at
+ * fault: its offset in FILE for the PEM text, in the DER for the
+ * certificate. Exit status: 0, 1 for a file that cannot be read or is
+ * refused, 2 for a wrong command line. */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include "der_codec.h"
 
-#define SEQUENCE 16
-#define SET 17
-#define CONTEXT 2
+#define VERSION (DER_ZELK_ID_CONTEXT | DER_ZELK_ID_CONSTRUCTED | 0)
 
-/* The file being read: its name, for messages, and its bytes, from which
- * every offset is counted. */
-struct cert {
-  const char *name;
-  const uint8_t *bytes;
-};
+#define MAX (1u << 20) /* the largest file taken, in bytes */
 
-/* The bytes from `p` up to `end` still to be walked. */
-struct span {
-  const uint8_t *p, *end;
-};
+static const char *file;     /* the file's name, for messages */
+static char text[MAX];       /* its bytes */
+static uint8_t pem_der[MAX]; /* the DER of its PEM block */
+static union {
+  uint8_t bytes[4 * MAX];
+  uint32_t arcs[MAX];
+} scratch;                 /* where the values read are, one at a time */
+static der_zelk_error err; /* the last refusal */
 
-static size_t offset_of(const struct cert *c, const uint8_t *p) {
-  return (size_t)(p - c->bytes);
-}
-
-/* Prints the codec's refusal `err` of the bytes at `at`, met while reading
- * `what`, at its offset in the file; returns -1. */
-static int refused(const struct cert *c, const uint8_t *at,
-                   const der_zelk_error *err, const char *what) {
-  fprintf(stderr, "cert_fields: %s: byte %lu (%s): %s\n", c->name,
-          (unsigned long)(offset_of(c, at) + err->offset), what,
-          der_zelk_error_string(err->code));
-  return -1;
-}
-
-/* Reads the next element of `s` into `t` and moves `s` past it; 0, or -1
- * after a message when it is refused or not the expected universal or
- * context-specific `tag` (constructed or not, as `constructed` says). */
-static int next(const struct cert *c, struct span *s, unsigned tag_class,
-                int constructed, uint32_t tag, const char *what,
-                der_zelk_tlv *t) {
-  static const char *const classes[] = {"universal", "application",
-                                        "context-specific", "private"};
-  der_zelk_error err;
-  ptrdiff_t n = der_zelk_tlv_read(t, s->p, (size_t)(s->end - s->p), &err);
-  if (n < 0) return refused(c, s->p, &err, what);
-  if (t->tag_class != tag_class || t->constructed != constructed ||
-      t->tag != tag) {
-    fprintf(
-        stderr, "cert_fields: %s: byte %lu (%s): unexpected %s %s tag %lu%s\n",
-        c->name, (unsigned long)offset_of(c, s->p), what,
-        classes[t->tag_class & 3], t->constructed ? "constructed" : "primitive",
-        (unsigned long)t->tag,
-        *s->p == '-' ? " (PEM? `openssl x509 -outform DER` converts it)" : "");
-    return -1;
-  }
-  s->p += n;
+/* True when `result`, of a der_codec.h call reading `field`, is not a
+ * refusal; else says what was refused, and where. */
+static int ok(ptrdiff_t result, const char *field) {
+  if (result >= 0) return 1;
+  fprintf(stderr, "cert_fields: %s: byte %lu (%s): %s\n", file,
+          (unsigned long)err.offset, field, der_zelk_error_string(err.code));
   return 0;
 }
 
-/* The content of `t` as a span of its own. */
-static struct span inside(const der_zelk_tlv *t) {
-  struct span s;
-  s.p = t->content;
-  s.end = t->content + t->length;
-  return s;
+/* The next element of `c`, of identifier `id`: its content in `*content`. */
+static int get(der_zelk_cursor *c, uint32_t id, der_zelk_cursor *content,
+               const char *field) {
+  return ok(der_zelk_cursor_get(c, id, content, &err), field);
 }
 
-/* malloc for `n` elements of `size` bytes; NULL (which the decoders take
- * with a capacity of 0) for none, and an exit when memory runs out. */
-static void *array(ptrdiff_t n, size_t size) {
-  void *p;
-  if (n == 0) return NULL;
-  p = malloc((size_t)n * size);
-  if (p == NULL) {
-    fputs("cert_fields: out of memory\n", stderr);
-    exit(EXIT_FAILURE);
-  }
-  return p;
-}
-
-/* Prints the OID in the content of `t` as dotted text after `label`;
- * 0 or -1. */
-static int print_oid(const struct cert *c, const der_zelk_tlv *t,
-                     const char *label, const char *what) {
-  der_zelk_error err;
-  zelk_oid oid;
-  uint32_t *arcs;
-  char *text;
-  ptrdiff_t n = der_zelk_oid_decode(NULL, NULL, 0, t->content, t->length, &err);
-  if (n < 0) return refused(c, t->content, &err, what);
-  arcs = (uint32_t *)array(n, sizeof *arcs);
-  der_zelk_oid_decode(&oid, arcs, (size_t)n, t->content, t->length, &err);
-  n = der_zelk_oid_to_text(NULL, 0, &oid);
-  text = (char *)array(n + 1, 1);
-  der_zelk_oid_to_text(text, (size_t)n + 1, &oid);
-  printf("%s%s", label, text);
-  free(text);
-  free(arcs);
-  return 0;
-}
-
-static int print_serial(const struct cert *c, const der_zelk_tlv *t) {
-  der_zelk_error err;
-  zelk_integer serial;
-  uint8_t *magnitude;
+/* Prints the `n` bytes at `p` in hex, `wrap` before every 32, and a line
+ * end. */
+static void hex(const uint8_t *p, uint32_t n, const char *wrap) {
   uint32_t i;
-  ptrdiff_t n =
-      der_zelk_integer_decode(NULL, NULL, 0, t->content, t->length, &err);
-  if (n < 0) return refused(c, t->content, &err, "serial number");
-  magnitude = (uint8_t *)array(n, 1);
-  der_zelk_integer_decode(&serial, magnitude, (size_t)n, t->content, t->length,
-                          &err);
-  /* Zero is the empty magnitude; OpenSSL prints it as 00. */
-  printf("serial: %s%s", serial.negative ? "-" : "",
-         serial.length == 0 ? "00" : "");
-  for (i = 0; i < serial.length; i++) printf("%02X", serial.data[i]);
+  for (i = 0; i < n; i++) printf("%s%02X", i % 32 ? "" : wrap, p[i]);
   printf("\n");
-  free(magnitude);
-  return 0;
+}
+
+/* Reads an OID from `c` and prints it as dotted text between `before` and
+ * `after`. */
+static int print_oid(der_zelk_cursor *c, const char *before, const char *after,
+                     const char *field) {
+  zelk_oid oid;
+  uint32_t i;
+  if (!ok(der_zelk_cursor_get_oid(c, 0, &oid, scratch.arcs, MAX, &err), field))
+    return 0;
+  for (i = 0; i < oid.length; i++)
+    printf("%s%lu", i == 0 ? before : ".", (unsigned long)oid.data[i]);
+  return printf("%s", after) >= 0;
 }
 
 /* The issuer: every attribute of every relative name, printed when its
  * value is a PrintableString. */
-static int print_issuer(const struct cert *c, const der_zelk_tlv *name) {
-  struct span names = inside(name);
-  while (names.p < names.end) {
-    der_zelk_tlv rdn;
-    struct span attributes;
-    if (next(c, &names, 0, 1, SET, "issuer", &rdn) != 0) return -1;
-    attributes = inside(&rdn);
-    while (attributes.p < attributes.end) {
-      der_zelk_tlv attribute, type, value;
-      struct span parts;
-      der_zelk_error err;
-      zelk_printable_string text;
-      uint8_t *chars;
-      ptrdiff_t n;
-      if (next(c, &attributes, 0, 1, SEQUENCE, "issuer", &attribute) != 0)
-        return -1;
-      parts = inside(&attribute);
-      if (next(c, &parts, 0, 0, DER_ZELK_TAG_OID, "issuer attribute type",
-               &type) != 0)
-        return -1;
-      if (der_zelk_tlv_read(&value, parts.p, (size_t)(parts.end - parts.p),
-                            &err) < 0)
-        return refused(c, parts.p, &err, "issuer attribute");
-      if (value.tag_class != 0 || value.tag != DER_ZELK_TAG_PRINTABLE_STRING)
-        continue;
-      n = der_zelk_printable_string_decode(NULL, NULL, 0, value.content,
-                                           value.length, &err);
-      if (n < 0) return refused(c, value.content, &err, "issuer attribute");
-      if (print_oid(c, &type, "issuer ", "issuer attribute type") != 0)
-        return -1;
-      chars = (uint8_t *)array(n, 1);
-      der_zelk_printable_string_decode(&text, chars, (size_t)n, value.content,
-                                       value.length, &err);
-      printf(": ");
-      fwrite(text.data, 1, text.length, stdout);
-      printf("\n");
-      free(chars);
+static int print_issuer(der_zelk_cursor *tbs) {
+  der_zelk_cursor name, rdn, attribute, peek;
+  zelk_printable_string value;
+  int printable;
+  if (!get(tbs, DER_ZELK_ID_SEQUENCE, &name, "issuer")) return 0;
+  while (name.length > 0) {
+    if (!get(&name, DER_ZELK_ID_SET, &rdn, "issuer")) return 0;
+    while (rdn.length > 0) {
+      /* A look past the type: is the value a PrintableString? */
+      if (!get(&rdn, DER_ZELK_ID_SEQUENCE, &attribute, "issuer attribute"))
+        return 0;
+      peek = attribute;
+      if (!get(&peek, DER_ZELK_TAG_OID, NULL, "issuer attribute type") ||
+          !ok(printable = der_zelk_cursor_get_optional(
+                  &peek, DER_ZELK_TAG_PRINTABLE_STRING, NULL, &err),
+              "issuer attribute"))
+        return 0;
+      if (!printable) continue;
+      if (!print_oid(&attribute, "issuer ", ": ", "issuer attribute type") ||
+          !ok(der_zelk_cursor_get_printable_string(&attribute, 0, &value,
+                                                   scratch.bytes, MAX, &err),
+              "issuer attribute"))
+        return 0;
+      printf("%.*s\n", (int)value.length, (char *)value.data);
     }
   }
-  return 0;
+  return 1;
 }
 
-static int print_public_key(const struct cert *c, const der_zelk_tlv *t) {
-  der_zelk_error err;
+/* Walks the certificate in the `len` bytes at `der`; 1, or 0 after a
+ * message. The version, [0], is in every certificate but the oldest. */
+static int walk(const uint8_t *der, size_t len) {
+  der_zelk_cursor c, tbs, part;
+  zelk_integer serial;
   zelk_bit_string key;
-  uint8_t *bytes;
-  ptrdiff_t n, i;
-  n = der_zelk_bit_string_decode(NULL, NULL, 0, t->content, t->length, &err);
-  if (n < 0) return refused(c, t->content, &err, "public key");
-  bytes = (uint8_t *)array(n, 1);
-  der_zelk_bit_string_decode(&key, bytes, (size_t)n, t->content, t->length,
-                             &err);
+  der_zelk_cursor_init(&c, der, len);
+  if (!get(&c, DER_ZELK_ID_SEQUENCE, &part, "certificate") ||
+      !ok(der_zelk_cursor_finish(&c, &err), "certificate") ||
+      !get(&part, DER_ZELK_ID_SEQUENCE, &tbs, "tbsCertificate") ||
+      !ok(der_zelk_cursor_get_optional(&tbs, VERSION, NULL, &err), "version") ||
+      !ok(der_zelk_cursor_get_integer(&tbs, 0, &serial, scratch.bytes, MAX,
+                                      &err),
+          "serial number"))
+    return 0;
+  /* Zero is the empty magnitude; OpenSSL prints it as 00. */
+  printf("serial: %s%s", serial.negative ? "-" : "",
+         serial.length == 0 ? "00" : "");
+  hex(serial.data, serial.length, "");
+  if (!get(&tbs, DER_ZELK_ID_SEQUENCE, &part, "signature algorithm") ||
+      !print_oid(&part, "signature algorithm: ", "\n", "signature algorithm") ||
+      !print_issuer(&tbs) ||
+      !get(&tbs, DER_ZELK_ID_SEQUENCE, NULL, "validity") ||
+      !get(&tbs, DER_ZELK_ID_SEQUENCE, NULL, "subject") ||
+      !get(&tbs, DER_ZELK_ID_SEQUENCE, &part, "subject public key info") ||
+      !get(&part, DER_ZELK_ID_SEQUENCE, NULL, "public key algorithm") ||
+      !ok(der_zelk_cursor_get_bit_string(&part, 0, &key, scratch.bytes, MAX,
+                                         &err),
+          "public key"))
+    return 0;
   printf("public key: %lu bits", (unsigned long)key.length);
-  for (i = 0; i < n; i++)
-    printf("%s%02X", i % 32 == 0 ? "\n  " : "", key.data[i]);
-  printf("\n");
-  free(bytes);
-  return 0;
-}
-
-/* Walks the certificate in the `len` bytes of `c`; 0 or -1. */
-static int walk(const struct cert *c, size_t len) {
-  struct span file, certificate, tbs, part;
-  der_zelk_tlv t, tbs_tlv;
-  file.p = c->bytes;
-  file.end = c->bytes + len;
-  if (next(c, &file, 0, 1, SEQUENCE, "certificate", &t) != 0) return -1;
-  if (file.p != file.end) {
-    fprintf(stderr,
-            "cert_fields: %s: byte %lu: more bytes after the "
-            "certificate\n",
-            c->name, (unsigned long)offset_of(c, file.p));
-    return -1;
-  }
-  certificate = inside(&t);
-  if (next(c, &certificate, 0, 1, SEQUENCE, "tbsCertificate", &tbs_tlv) != 0)
-    return -1;
-  tbs = inside(&tbs_tlv);
-  /* The version, [0], is there in every certificate but the oldest. */
-  if (tbs.p < tbs.end && *tbs.p == 0xA0 &&
-      next(c, &tbs, CONTEXT, 1, 0, "version", &t) != 0)
-    return -1;
-  if (next(c, &tbs, 0, 0, DER_ZELK_TAG_INTEGER, "serial number", &t) != 0 ||
-      print_serial(c, &t) != 0)
-    return -1;
-  if (next(c, &tbs, 0, 1, SEQUENCE, "signature algorithm", &t) != 0) return -1;
-  part = inside(&t);
-  if (next(c, &part, 0, 0, DER_ZELK_TAG_OID, "signature algorithm", &t) != 0 ||
-      print_oid(c, &t, "signature algorithm: ", "signature algorithm") != 0)
-    return -1;
-  printf("\n");
-  if (next(c, &tbs, 0, 1, SEQUENCE, "issuer", &t) != 0 ||
-      print_issuer(c, &t) != 0)
-    return -1;
-  if (next(c, &tbs, 0, 1, SEQUENCE, "validity", &t) != 0 ||
-      next(c, &tbs, 0, 1, SEQUENCE, "subject", &t) != 0 ||
-      next(c, &tbs, 0, 1, SEQUENCE, "subject public key info", &t) != 0)
-    return -1;
-  part = inside(&t);
-  if (next(c, &part, 0, 1, SEQUENCE, "public key algorithm", &t) != 0 ||
-      next(c, &part, 0, 0, DER_ZELK_TAG_BIT_STRING, "public key", &t) != 0)
-    return -1;
-  return print_public_key(c, &t);
-}
-
-/* Reads the whole of `f` into a malloc'd array; NULL on a read error. */
-static uint8_t *read_all(FILE *f, size_t *len) {
-  size_t cap = 4096, n = 0;
-  uint8_t *bytes = (uint8_t *)malloc(cap);
-  while (bytes != NULL) {
-    n += fread(bytes + n, 1, cap - n, f);
-    if (n < cap) break;
-    {
-      uint8_t *more = (uint8_t *)realloc(bytes, cap * 2);
-      if (more == NULL) free(bytes);
-      bytes = more;
-      cap *= 2;
-    }
-  }
-  if (bytes != NULL && ferror(f)) {
-    free(bytes);
-    bytes = NULL;
-  }
-  *len = n;
-  return bytes;
+  hex(key.data, (key.length + 7) / 8, "\n  ");
+  return 1;
 }
 
 int main(int argc, char **argv) {
-  struct cert c;
-  uint8_t *bytes;
+  der_zelk_pem block;
+  ptrdiff_t n;
   size_t len;
   FILE *f;
-  int status;
   if (argc != 2) {
-    fputs("usage: cert_fields CERTIFICATE.der\n", stderr);
+    fputs("usage: cert_fields CERTIFICATE.der|CERTIFICATE.pem\n", stderr);
     return 2;
   }
-  c.name = argv[1];
-  f = fopen(c.name, "rb");
-  if (f == NULL) {
-    perror(c.name);
+  file = argv[1];
+  if ((f = fopen(file, "rb")) == NULL ||
+      (len = fread(text, 1, MAX, f)) == MAX || ferror(f)) {
+    fprintf(stderr, "cert_fields: %s: cannot read it (1 MiB at most)\n", file);
+    if (f != NULL) fclose(f);
     return EXIT_FAILURE;
   }
-  bytes = read_all(f, &len);
   fclose(f);
-  if (bytes == NULL) {
-    fprintf(stderr, "cert_fields: %s: cannot read it\n", c.name);
+  /* The file's first PEM block, or, when it has none, DER. */
+  if ((n = der_zelk_pem_read(&block, text, len, &err)) == 0)
+    return !walk((const uint8_t *)text, len);
+  if (!ok(n, "PEM") ||
+      !ok(n = der_zelk_pem_decode(pem_der, MAX, &block, &err), "PEM"))
     return EXIT_FAILURE;
-  }
-  c.bytes = bytes;
-  status = walk(&c, len) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
-  free(bytes);
-  return status;
+  return !walk(pem_der, (size_t)n);
 }

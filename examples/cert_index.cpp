@@ -1,106 +1,73 @@
 // SPDX-License-Identifier: MIT
 // cert_index DIR: indexes the X.509 certificates in the files of DIR (DER,
-// or PEM: the first certificate of the file) by serial number and by
+// or PEM: every CERTIFICATE block of the file, so a bundle such as
+// /etc/ssl/certs/ca-certificates.crt counts whole) by serial number and by
 // signature algorithm, with owning values as the keys of std::map, and
 // prints both indexes: serials as `openssl x509 -serial` prints them, in
 // dercmp::less order (shorter serials first), each with its files, then
-// each algorithm's OID with its count. A file that holds no certificate
-// is named on stderr and skipped.
+// each algorithm's OID with its count. A file that holds no certificate is
+// named on stderr, with the first refusal met in it, and skipped.
+//
+// dercmp::pem_reader (der_pem.hpp) gives each PEM block's DER, and
+// dercmp::reader (der_reader.hpp) walks the certificate with a sticky
+// failure: one test at the end of the walk.
 //
 //   cert_index /etc/ssl/certs
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
+#include "der_pem.hpp"
+#include "der_reader.hpp"
 #include "der_value.hpp"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+std::map<dercmp::integer, std::vector<std::string>, dercmp::less> by_serial;
+std::map<dercmp::oid, int, dercmp::less> by_algorithm;
 
-// The DER of the first PEM certificate in `text`, or `text` itself.
-bytes der_of(const bytes &text) {
-  const std::string_view all(reinterpret_cast<const char *>(text.data()),
-                             text.size());
-  const std::string_view begin = "-----BEGIN CERTIFICATE-----";
-  const size_t from = all.find(begin), to = all.find("-----END", from);
-  if (from == all.npos || to == all.npos) return text;
-  bytes der;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : all.substr(from + begin.size(), to - from - begin.size())) {
-    const char *digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const char *d = c != '\0' ? std::strchr(digits, c) : nullptr;
-    if (d == nullptr) continue;  // Line breaks and '=' padding.
-    bits = bits << 6 | static_cast<uint32_t>(d - digits);
-    if ((count += 6) >= 8) {
-      count -= 8;
-      der.push_back(static_cast<uint8_t>(bits >> count));
-    }
+// Indexes the certificate that `r` reads under `name`: 1, or 0 after
+// saying what was refused, and where.
+//   Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version
+//   OPTIONAL, serialNumber INTEGER, signature SEQUENCE { OID, ... }, ... }
+int add(dercmp::reader r, const std::string &name) {
+  dercmp::reader tbs = r.sequence().sequence();
+  tbs.optional(DER_ZELK_ID_CONTEXT | DER_ZELK_ID_CONSTRUCTED | 0);
+  dercmp::integer serial = tbs.integer();
+  dercmp::oid algorithm = tbs.sequence().oid();
+  r.finish();
+  if (!r.ok()) {
+    std::fprintf(stderr, "%s: byte %zu of a certificate: %s\n", name.c_str(),
+                 r.error().offset, der_zelk_error_string(r.error().code));
+    return 0;
   }
-  return der;
+  by_serial[std::move(serial)].push_back(name);
+  by_algorithm[std::move(algorithm)]++;
+  return 1;
 }
 
-// The next element of `in`, which then starts after it.
-std::optional<der_zelk_tlv> next(std::string_view &in) {
-  der_zelk_tlv t;
-  const ptrdiff_t n = der_zelk_tlv_read(
-      &t, reinterpret_cast<const uint8_t *>(in.data()), in.size(), nullptr);
-  if (n < 0) return std::nullopt;
-  in.remove_prefix(static_cast<size_t>(n));
-  return t;
-}
-
-// The next element of `in` if it has the universal tag `tag`.
-std::optional<der_zelk_tlv> next(std::string_view &in, uint32_t tag) {
-  auto t = next(in);
-  if (t && (t->tag_class != 0 || t->tag != tag)) return std::nullopt;
-  return t;
-}
-
-std::string_view inside(const der_zelk_tlv &t) {
-  return {reinterpret_cast<const char *>(t.content), t.length};
-}
-
-struct fields {
-  dercmp::integer serial;
-  dercmp::oid algorithm;
-};
-
-// Certificate ::= SEQUENCE { tbsCertificate SEQUENCE { [0] version
-// OPTIONAL, serialNumber INTEGER, signature SEQUENCE { OID, ... }, ... }
-std::optional<fields> read_certificate(const bytes &der) {
-  std::string_view in(reinterpret_cast<const char *>(der.data()), der.size());
-  auto cert = next(in, 16);  // SEQUENCE
-  if (!cert) return std::nullopt;
-  std::string_view c = inside(*cert);
-  auto tbs = next(c, 16);
-  if (!tbs) return std::nullopt;
-  std::string_view t = inside(*tbs);
-  std::string_view peek = t;
-  if (auto v = next(peek); v && v->tag_class == 2 && v->tag == 0) t = peek;
-  auto serial = next(t, DER_ZELK_TAG_INTEGER);
-  auto alg = next(t, 16);
-  if (!serial || !alg) return std::nullopt;
-  std::string_view a = inside(*alg);
-  auto oid = next(a, DER_ZELK_TAG_OID);
-  if (!oid) return std::nullopt;
-  auto s = dercmp::integer::from_der(serial->content, serial->length);
-  auto o = dercmp::oid::from_der(oid->content, oid->length);
-  if (!s || !o) return std::nullopt;
-  return fields{std::move(*s), std::move(*o)};
+// Indexes the certificates of the file `text`: each CERTIFICATE block of
+// its PEM, or, when it has no PEM block, the file as DER; their count.
+int add_file(std::string_view text, const std::string &name) {
+  dercmp::pem_reader pem(text);
+  auto block = pem.next();
+  if (!block && pem.error().code == DER_ZELK_E_NONE)
+    return add(dercmp::reader(text), name);
+  int count = 0;
+  for (; block; block = pem.next())
+    if (block->label == "CERTIFICATE")
+      count += add(dercmp::reader(block->der), name);
+  if (pem.error().code != DER_ZELK_E_NONE)
+    std::fprintf(stderr, "%s: byte %zu: %s\n", name.c_str(), pem.error().offset,
+                 der_zelk_error_string(pem.error().code));
+  return count;
 }
 
 }  // namespace
@@ -110,8 +77,6 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
   }
-  std::map<dercmp::integer, std::vector<std::string>, dercmp::less> by_serial;
-  std::map<dercmp::oid, int, dercmp::less> by_algorithm;
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (const auto &e : std::filesystem::directory_iterator(argv[1], ec))
@@ -123,14 +88,9 @@ int main(int argc, char **argv) {
   std::sort(files.begin(), files.end());
   for (const auto &path : files) {
     std::ifstream f(path, std::ios::binary);
-    const bytes text{std::istreambuf_iterator<char>(f), {}};
-    auto cert = read_certificate(der_of(text));
-    if (!cert) {
+    const std::string text{std::istreambuf_iterator<char>(f), {}};
+    if (add_file(text, path.filename().string()) == 0)
       std::fprintf(stderr, "%s: no certificate\n", path.string().c_str());
-      continue;
-    }
-    by_serial[cert->serial].push_back(path.filename().string());
-    by_algorithm[cert->algorithm]++;
   }
   for (const auto &[serial, names] : by_serial) {
     std::printf("serial %s:", dercmp::to_string(serial).c_str());

@@ -12,13 +12,16 @@
 //   dercmp::universal_string  zelk_universal_string characters (uint32_t)
 //   dercmp::bit_string        zelk_bit_string     bits, eight to a byte
 //   dercmp::integer           zelk_integer        sign and magnitude
+//   dercmp::utf8_string       zelk_octet_string   bytes, well-formed UTF-8
 //
 // Each holds its elements in storage of its own and gives its record by
 // record(); the record points at that storage, in a copy at the copy's, so
-// copies are independent and a moved-from value is empty. The three byte
-// strings differ only in what from_der accepts and in how to_string prints
-// them: they compare, hash and look one another up as their one record type
-// does. dercmp::cmp, less, equal_to, hash and compare (der_cmp.hpp) take
+// copies are independent and a moved-from value is empty. The four byte
+// strings differ in what from_der and from(record) accept and in how
+// to_string prints them: they compare, hash and look one another up as
+// their one record type does. A utf8_string holds well-formed UTF-8 only:
+// each way of making one checks it, and it has no constructor from
+// elements. dercmp::cmp, less, equal_to, hash and compare (der_cmp.hpp) take
 // owning values and records alike, in any mix of one record type.
 //
 //   std::map<dercmp::oid, int, dercmp::less> by_oid;
@@ -26,18 +29,34 @@
 //   if (sha256) by_oid[*sha256]++;
 //
 // Making one:
-// - from elements: an initializer_list, (pointer, count) or, under C++20, a
-//   std::span; `from` returns std::nullopt for a count that a record's
-//   uint32_t length cannot hold, and allocates nothing then. Elements are
-//   taken as they are, as a record would hold them, except that a bit
-//   string's unused bits are cleared and an integer's magnitude loses its
-//   leading zero bytes (so zero is never negative): that gives the
-//   canonical record of der_cmp.h that from_der gives too.
+// - from elements (all but utf8_string, whose `from` of bytes or of a
+//   std::string_view checks them): an initializer_list, (pointer, count)
+//   or, under C++20, a std::span; `from` returns std::nullopt for a count
+//   that a record's uint32_t length cannot hold, and allocates nothing
+//   then. Elements are taken as they are, as a record would hold them,
+//   except that a bit string's unused bits are cleared and an integer's
+//   magnitude loses its leading zero bytes (so zero is never negative):
+//   that gives the canonical record of der_cmp.h that from_der gives too.
 // - from DER content octets, `from_der`, through the type's decoder of
 //   der_codec.h: std::nullopt for content the decoder refuses, and then,
 //   when `err` is not null, `*err` says why and where.
+// - from a record, `from(record, err)`: a copy of a record that the type's
+//   encoder accepts (the record of a DER value, as a decoder gives it), or
+//   std::nullopt and `*err` as the encoder says. Always a value for an
+//   OCTET STRING or a BIT STRING; an INTEGER's record must be canonical (no
+//   leading zero byte, no negative zero).
+// - from a document, through dercmp::reader (der_reader.hpp).
 // - an OID from dotted text, `oid::from_text`, as der_zelk_oid_from_text
 //   reads it.
+//
+// Encoding, dercmp::to_der(v): the DER content octets of an owning value,
+// through the type's encoder, as a std::vector<uint8_t>. Values made from
+// elements are taken as they are, so a PrintableString, IA5String, OID,
+// BMPString or UniversalString may hold what its encoder refuses: for
+// those to_der gives a std::optional, std::nullopt (and `*err`) then. Every
+// OCTET STRING, BIT STRING, INTEGER and UTF8String value encodes, and
+// to_der gives the bytes themselves.
+//
 // Nothing here throws for bad input; the only exception is std::bad_alloc,
 // from the owning values' storage and from to_string's std::string.
 //
@@ -56,7 +75,13 @@
 //   '-' when negative: 256 is "0100", -129 is "-81".
 // - OCTET STRING (and any zelk_octet_string record): its bytes in uppercase
 //   hex, two digits each; the empty string gives "".
-// - PrintableString, IA5String (owning values): the characters as they are.
+// - PrintableString, IA5String, UTF8String (owning values): the characters
+//   as they are. A record of a PrintableString or an IA5String prints as an
+//   OCTET STRING does, in hex: the three are one C type,
+//   zelk_octet_string (der_cmp.h), so no overload can tell where a record
+//   came from. To print one as text, make the owning value of its type,
+//   `dercmp::printable_string::from(record)`, which also checks that the
+//   record holds that type's characters.
 // - BMPString, UniversalString: UTF-8; a unit or character that is a
 //   surrogate or above 0x10FFFF, which no decoder accepts, becomes U+FFFD.
 // - BIT STRING: its bytes in uppercase hex with the unused bits as zeros,
@@ -76,6 +101,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "der_cmp.hpp"
 #include "der_codec.h"
@@ -98,6 +124,8 @@
 #undef DERCMP_VALUE_CPLUSPLUS
 
 namespace dercmp {
+
+class reader;  // der_reader.hpp
 
 namespace detail {
 
@@ -122,18 +150,22 @@ inline uint8_t used_bits(uint8_t byte, std::size_t bits) noexcept {
   return static_cast<uint8_t>(byte & (0xFF00u >> (bits % 8)));
 }
 
-// Each record kind: its record, its element and its decoder. (A function, not
-// the decoder's address as a template argument: a DLL's imported function has
-// no constant address.)
-#define DERCMP_KIND(name, rec, elem)                                   \
-  struct name##_kind {                                                 \
-    using record_type = rec;                                           \
-    using element_type = elem;                                         \
-    static std::ptrdiff_t decode(rec *out, elem *buf, std::size_t cap, \
-                                 const uint8_t *der, std::size_t len,  \
-                                 der_zelk_error *err) {                \
-      return ::der_zelk_##name##_decode(out, buf, cap, der, len, err); \
-    }                                                                  \
+// Each record kind: its record, its element, its decoder and its encoder.
+// (Functions, not the coders' addresses as template arguments: a DLL's
+// imported function has no constant address.)
+#define DERCMP_KIND(name, rec, elem)                                          \
+  struct name##_kind {                                                        \
+    using record_type = rec;                                                  \
+    using element_type = elem;                                                \
+    static std::ptrdiff_t decode(rec *out, elem *buf, std::size_t cap,        \
+                                 const uint8_t *der, std::size_t len,         \
+                                 der_zelk_error *err) {                       \
+      return ::der_zelk_##name##_decode(out, buf, cap, der, len, err);        \
+    }                                                                         \
+    static std::ptrdiff_t encode(uint8_t *out, std::size_t cap, const rec *v, \
+                                 der_zelk_error *err) {                       \
+      return ::der_zelk_##name##_encode(out, cap, v, err);                    \
+    }                                                                         \
   }
 DERCMP_KIND(octet_string, zelk_octet_string, uint8_t);
 DERCMP_KIND(printable_string, zelk_printable_string, uint8_t);
@@ -143,6 +175,7 @@ DERCMP_KIND(bmp_string, zelk_bmp_string, uint16_t);
 DERCMP_KIND(universal_string, zelk_universal_string, uint32_t);
 DERCMP_KIND(bit_string, zelk_bit_string, uint8_t);
 DERCMP_KIND(integer, zelk_integer, uint8_t);
+DERCMP_KIND(utf8_string, zelk_octet_string, uint8_t);
 #undef DERCMP_KIND
 
 // The storage of an owning value of type Value and kind Kind: its record,
@@ -198,6 +231,9 @@ class owner {
   ~owner() { delete[] rec_.data; }
 
  protected:
+  // dercmp::reader fills values straight from its typed reads.
+  friend class dercmp::reader;
+
   owner() noexcept : rec_() {}
 
   // A new array holding the `n` elements at `src`; null when `n` is 0.
@@ -208,23 +244,38 @@ class owner {
     return d;
   }
 
-  // The value that `decode` (a decoder of der_codec.h, or
-  // der_zelk_oid_from_text) makes of the `len` units at `in`: the size
-  // query first, so that refused input allocates nothing, then the fill.
-  template <class Decode, class In>
-  static std::optional<Value> decoded(Decode decode, const In *in,
-                                      std::size_t len, der_zelk_error *err) {
-    std::ptrdiff_t n = decode(nullptr, nullptr, 0, in, len, err);
+  // The value that `fill(out, buf, cap, err)`, sized as the decoders of
+  // der_codec.h are, makes: the size query first, so that refused input
+  // allocates nothing, then the fill.
+  template <class Fill>
+  static std::optional<Value> filled(Fill fill, der_zelk_error *err) {
+    std::ptrdiff_t n = fill(nullptr, nullptr, 0, err);
     if (n < 0) return std::nullopt;
     std::size_t cap = static_cast<std::size_t>(n);
     std::unique_ptr<element_type[]> buf(cap == 0 ? nullptr
                                                  : new element_type[cap]);
     Value v;
     record_type r;
-    if (decode(&r, buf.get(), cap, in, len, err) != n) return std::nullopt;
+    if (fill(&r, buf.get(), cap, err) != n) return std::nullopt;
     r.data = buf.release();
     v.rec_ = r;
     return v;
+  }
+
+  // The value that `decode` (a decoder of der_codec.h, or
+  // der_zelk_oid_from_text) makes of the `len` units at `in`.
+  template <class Decode, class In>
+  static std::optional<Value> decoded(Decode decode, const In *in,
+                                      std::size_t len, der_zelk_error *err) {
+    return filled(
+        [&](record_type *out, element_type *buf, std::size_t cap,
+            der_zelk_error *e) { return decode(out, buf, cap, in, len, e); },
+        err);
+  }
+
+  // True when the type's encoder accepts `r`; else `*err` says why.
+  static bool encodes(const record_type &r, der_zelk_error *err) {
+    return Kind::encode(nullptr, 0, &r, err) >= 0;
   }
 
   record_type rec_;
@@ -274,6 +325,14 @@ class basic_value : public detail::owner<basic_value<Kind>, Kind> {
     return from(e.data(), e.size());
   }
 #endif
+  // A copy of `r`, or std::nullopt (and `*err` set, when `err` is not null)
+  // where the type's encoder refuses it: a PrintableString record with a
+  // '*', an OID of one arc. Every OCTET STRING record is copied.
+  static std::optional<basic_value> from(const record_type &r,
+                                         der_zelk_error *err = nullptr) {
+    if (!base::encodes(r, err)) return std::nullopt;
+    return from(r.data, r.length);
+  }
 
   // An OID from dotted text such as "2.5.4.3", or std::nullopt (and `*err`
   // set, when `err` is not null) where der_zelk_oid_from_text refuses it.
@@ -315,6 +374,13 @@ class bit_string : public detail::owner<bit_string, detail::bit_string_kind> {
       last = detail::used_bits(last, bits);
     }
     return v;
+  }
+  // A copy of `r`, its unused bits cleared. (std::nullopt only where
+  // ptrdiff_t has 32 bits, for a record no size could count.)
+  static std::optional<bit_string> from(const zelk_bit_string &r,
+                                        der_zelk_error *err = nullptr) {
+    if (!encodes(r, err)) return std::nullopt;
+    return from(r.data, r.length);
   }
 };
 
@@ -359,6 +425,46 @@ class integer : public detail::owner<integer, detail::integer_kind> {
     return from(magnitude.data(), magnitude.size(), negative);
   }
 #endif
+  // A copy of `r`, or std::nullopt (and `*err` set, when `err` is not null)
+  // where the record is not the canonical one of a DER INTEGER, as
+  // der_zelk_integer_encode says: a `negative` other than 0 or 1, a
+  // negative zero, a magnitude with a leading zero byte.
+  static std::optional<integer> from(const zelk_integer &r,
+                                     der_zelk_error *err = nullptr) {
+    if (!encodes(r, err)) return std::nullopt;
+    return from(r.data, r.length, r.negative != 0);
+  }
+};
+
+// An owning UTF8String: bytes that are well-formed UTF-8 (RFC 3629), as
+// der_zelk_utf8_string_decode accepts them; its record is the
+// zelk_octet_string of the bytes. There is no constructor from elements:
+// every way to make one checks the bytes, so that to_string and to_der
+// never meet anything else.
+class utf8_string
+    : public detail::owner<utf8_string, detail::utf8_string_kind> {
+ public:
+  utf8_string() noexcept = default;  // the empty text
+
+  const uint8_t *begin() const noexcept { return rec_.data; }
+  const uint8_t *end() const noexcept { return rec_.data + rec_.length; }
+
+  // The `n` bytes at `p`, or std::nullopt (and `*err` set, when `err` is
+  // not null) where they are not well-formed UTF-8 or more than UINT32_MAX.
+  static std::optional<utf8_string> from(const uint8_t *p, std::size_t n,
+                                         der_zelk_error *err = nullptr) {
+    return from_der(p, n, err);
+  }
+  // The text `s`, checked the same way.
+  static std::optional<utf8_string> from(std::string_view s,
+                                         der_zelk_error *err = nullptr) {
+    return from_der(reinterpret_cast<const uint8_t *>(s.data()), s.size(), err);
+  }
+  // A copy of the record `r`, checked the same way.
+  static std::optional<utf8_string> from(const zelk_octet_string &r,
+                                         der_zelk_error *err = nullptr) {
+    return from_der(r.data, r.length, err);
+  }
 };
 
 // Borrowed records over the caller's const storage; std::nullopt when the
@@ -509,10 +615,70 @@ inline std::string to_string(const printable_string &v) {
 inline std::string to_string(const ia5_string &v) {
   return std::string(v.begin(), v.end());
 }
+inline std::string to_string(const utf8_string &v) {
+  return std::string(v.begin(), v.end());
+}
 // Any other owning value: as its record prints.
 template <class T>
 auto to_string(const T &v) -> decltype(dercmp::to_string(v.record())) {
   return dercmp::to_string(v.record());
+}
+
+namespace detail {
+// The DER content octets of the record `r` of kind Kind, or std::nullopt
+// (and `*err`) where its encoder refuses it.
+template <class Kind>
+std::optional<std::vector<uint8_t>> encoded(const typename Kind::record_type &r,
+                                            der_zelk_error *err) {
+  std::ptrdiff_t n = Kind::encode(nullptr, 0, &r, err);
+  if (n < 0) return std::nullopt;
+  std::vector<uint8_t> out(static_cast<std::size_t>(n));
+  Kind::encode(out.data(), out.size(), &r, err);
+  return out;
+}
+// The same for the kinds of which every value encodes: their encoders
+// refuse only a size that ptrdiff_t cannot count (where it has 32 bits),
+// which no vector could hold either.
+template <class Kind>
+std::vector<uint8_t> encoded(const typename Kind::record_type &r) {
+  std::optional<std::vector<uint8_t>> out = encoded<Kind>(r, nullptr);
+  if (!out) throw std::bad_alloc();
+  return std::move(*out);
+}
+}  // namespace detail
+
+// to_der(v): the DER content octets of `v` (see the top of this file).
+inline std::vector<uint8_t> to_der(const octet_string &v) {
+  return detail::encoded<detail::octet_string_kind>(v.record());
+}
+inline std::vector<uint8_t> to_der(const bit_string &v) {
+  return detail::encoded<detail::bit_string_kind>(v.record());
+}
+inline std::vector<uint8_t> to_der(const integer &v) {
+  return detail::encoded<detail::integer_kind>(v.record());
+}
+inline std::vector<uint8_t> to_der(const utf8_string &v) {
+  return detail::encoded<detail::utf8_string_kind>(v.record());
+}
+inline std::optional<std::vector<uint8_t>> to_der(
+    const printable_string &v, der_zelk_error *err = nullptr) {
+  return detail::encoded<detail::printable_string_kind>(v.record(), err);
+}
+inline std::optional<std::vector<uint8_t>> to_der(
+    const ia5_string &v, der_zelk_error *err = nullptr) {
+  return detail::encoded<detail::ia5_string_kind>(v.record(), err);
+}
+inline std::optional<std::vector<uint8_t>> to_der(
+    const oid &v, der_zelk_error *err = nullptr) {
+  return detail::encoded<detail::oid_kind>(v.record(), err);
+}
+inline std::optional<std::vector<uint8_t>> to_der(
+    const bmp_string &v, der_zelk_error *err = nullptr) {
+  return detail::encoded<detail::bmp_string_kind>(v.record(), err);
+}
+inline std::optional<std::vector<uint8_t>> to_der(
+    const universal_string &v, der_zelk_error *err = nullptr) {
+  return detail::encoded<detail::universal_string_kind>(v.record(), err);
 }
 
 }  // namespace dercmp

@@ -5,7 +5,8 @@
 // each exactly when its macro says so, and work with the standard
 // containers, with pairs and tuples of records as keys too; from C++17 the
 // owning values of der_value.hpp must key them too, and from C++20 be found by
-// borrowed records.
+// borrowed records; der_reader.hpp walks a document from C++17, over a
+// std::span from C++20.
 extern "C" {
 #include <der_cmp.h>
 #include <der_codec.h>
@@ -28,6 +29,7 @@ extern "C" {
 #include <unordered_map>
 #include <unordered_set>
 
+#include "der_reader.hpp"
 #include "der_value.hpp"
 #endif
 
@@ -145,6 +147,11 @@ int main() {
         "to_string: -129 as -81");
   Check(dercmp::cmp(dercmp::oid{1, 3}, short_oid) == 0,
         "cmp: an owning value and a record");
+  // SEQUENCE { INTEGER 5 }
+  static const uint8_t seq[] = {0x30, 0x03, 0x02, 0x01, 0x05};
+  dercmp::reader r(seq, sizeof seq);
+  Check(dercmp::to_der(r.sequence().integer()) == std::vector<uint8_t>{0x05},
+        "reader: an INTEGER read and encoded again");
 #endif
 
 #if __cplusplus >= 202002L
@@ -154,6 +161,11 @@ int main() {
   Check(by_oid.contains(*dercmp::borrow_oid(arcs)), "set: finds borrowed");
   Check(by_serial.contains(*dercmp::borrow_integer(magnitude, true)),
         "unordered_map: finds borrowed");
+  dercmp::reader over_span{std::span<const uint8_t>(seq)};
+  const std::span<const uint8_t> whole =
+      over_span.element(DER_ZELK_ID_SEQUENCE);
+  Check(over_span.ok() && whole.data() == seq && whole.size() == 5,
+        "reader: over a span, an element as a span");
 #endif
 
 #ifdef DERCMP_HAS_THREE_WAY
