@@ -109,6 +109,9 @@ class writer {
   writer &put(const ia5_string &v, uint32_t id = 0) {
     return put_ia5_string(v.record(), id);
   }
+  writer &put(const utf8_string &v, uint32_t id = 0) {
+    return put_utf8_string(v.record(), id);
+  }
   template <class V, class R = typename V::record_type>
   auto put(const V &v, uint32_t id = 0)
       -> decltype(std::declval<writer &>().put(std::declval<const R &>(), id)) {

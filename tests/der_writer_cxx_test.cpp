@@ -138,6 +138,8 @@ TEST(CxxWriter, ToDerElement) {
       ROW("integer", dercmp::integer({0x80}, true), der_zelk_integer_encode,
           INTEGER),
       ROW("zero", dercmp::integer(), der_zelk_integer_encode, INTEGER),
+      ROW("utf8", *dercmp::utf8_string::from("h\xc3\xa9"),
+          der_zelk_utf8_string_encode, UTF8_STRING),
 #undef ROW
   };
   for (const auto &c : kCases) {
@@ -155,7 +157,7 @@ TEST(CxxWriter, ToDerElement) {
 
 // Writes the document under `c` again with the C++ writer: a constructed
 // element as a scope, a primitive universal one of the eight types as its
-// owning value, a UTF8String as its record, any other as raw content.
+// owning value (a UTF8String too), any other as raw content.
 bool Rewrite(dercmp::writer &w, der_zelk_cursor c) {
   bool ok = true;
   while (ok && c.length != 0) {
@@ -187,7 +189,7 @@ bool Rewrite(dercmp::writer &w, der_zelk_cursor c) {
 #undef KIND
       }
     } else if (t.tag_class == 0 && t.tag == DER_ZELK_TAG_UTF8_STRING) {
-      w.put_utf8_string(*dercmp::borrow(t.content, t.length));
+      put(dercmp::utf8_string::from_der(t.content, t.length));
     } else {
       w.put(dercmp_test::IdOf(t), t.content, t.length);
     }
