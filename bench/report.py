@@ -12,6 +12,8 @@ import glob, json, math, os, platform, re, statistics, subprocess, sys
 TYPES = "octet printable ia5 oid bmp universal bit integer".split()
 SHAPES = "lastdiff equal countdiff".split()
 IMPLS = {"ours": "#d62728", "memcmp": "#7f7f7f", "peer": "#2ca02c"}
+SORTS = ["serial", "mixed", "oid"]
+SORT_FALLBACK = 1536  # der_sort.hpp: detail::sort_threshold
 PANELS = ["octet/lastdiff", "octet/equal", "oid/equal", "bmp/equal",
           "bit/lastdiff", "integer/lastdiff"]
 ELEM = {"oid": 4, "bmp": 2, "universal": 4}  # bytes per element, else 1
@@ -128,8 +130,10 @@ def timings(results):
     want = ["%s/%s/%s" % (t, s, i) for t in TYPES for s in SHAPES for i in IMPLS
             if (s, i) != ("countdiff", "memcmp")]
     want += ["set/%s/%s" % (p, i) for p in ["build", "probe"] for i in ["ours", "owned", "string"]]
+    want += ["sort/%s/%s" % (w, i) for w in SORTS for i in ["ours", "std"]]
     for w in want:
-        check(w in series or w in ns, "benchmark missing: " + w)
+        check(w in series or w in ns or any(n.startswith(w + "/") for n in ns),
+              "benchmark missing: " + w)
     return ns, series, sorted(cvs)
 
 
@@ -173,7 +177,23 @@ def markdown(results, build, instr, ns, series, cvs):
     keys = {"ours": "zelk_integer", "owned": "dercmp::integer"}
     sets = [("%s %s" % (keys[k], p), ns["set/%s/%s" % (p, k)] / 1e6, ns["set/%s/string" % p] / 1e6)
             for k in keys for p in ["build", "probe"]]
+    # dercmp::sort / std::sort with dercmp::less, by workload and size.
+    sorts = {w: sorted((int(n.split("/")[3]), ns[n] / ns[n.replace("/ours/", "/std/")])
+                       for n in ns if n.startswith("sort/%s/ours/" % w)) for w in SORTS}
+    largest = {w: r[-1] for w, r in sorts.items()}
+    # Below SORT_FALLBACK records dercmp::sort is std::sort itself: the ratio
+    # there is 1 but for noise, and is shown, not judged.
+    worst = max((x, "%s/%d" % (w, n)) for w, r in sorts.items() for n, x in r
+                if n >= SORT_FALLBACK)
     targets += [
+        ("`dercmp::sort` at most 0.30 of `std::sort` with `dercmp::less` on 10^6 "
+         "serials and mixed integers, 0.45 on OIDs, never above 1.0 from %d records "
+         "(below, it is std::sort)" % SORT_FALLBACK, "reported",
+         "%s: %s; worst %s %.2f" % (
+             verdict(largest["serial"][1] <= 0.30 and largest["mixed"][1] <= 0.30 and largest["oid"][1] <= 0.45
+                     and worst[0] <= 1.0),
+             ", ".join("%s %.2f at %d" % (w, x, n) for w, (n, x) in largest.items()),
+             worst[1], worst[0])),
         ("time per comparator call at most OpenSSL's at equal counts", "reported",
          stand([x <= 1 for x, _ in at_equal]) + ("; slowest " + ", ".join(
              "%s %.2f" % (n, x) for x, n in slower[:3]) if slower else "")),
@@ -202,6 +222,13 @@ def markdown(results, build, instr, ns, series, cvs):
           "`dercmp::hash`, and `std::string` keys with `std::hash`:", ""]
     w += table(["keys, pass", "ours", "std::string", "ours / std::string"],
                [(p, "%.1f" % o, "%.1f" % s, "%.3f" % (o / s)) for p, o, s in sets], 1)
+    sizes = sorted({n for r in sorts.values() for n, _ in r})
+    w += ["Sorting, median CPU time of `dercmp::sort` / `std::sort` with "
+          "`dercmp::less` (each pass copies the records first, 16 bytes each, for "
+          "both), by number of records (below %d: std::sort itself):" % SORT_FALLBACK, ""]
+    w += table(["workload"] + [str(n) for n in sizes],
+               [[w_] + ["%.2f" % dict(r).get(n, float("nan")) for n in sizes]
+                for w_, r in sorts.items()], 1)
     if cvs:
         w += ["Noise: the coefficient of variation of CPU time across the repetitions "
               "is %.1f %% at the median benchmark, %.1f %% at the 90th percentile, %.1f %% "

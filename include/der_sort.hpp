@@ -136,8 +136,9 @@ constexpr std::size_t sort_group_phase = static_cast<std::size_t>(-1);
 constexpr std::ptrdiff_t sort_small_run = 48;
 
 // Below this many elements std::sort with dercmp::less is as fast
-// (bench/: the sort benchmarks at 16 to 256 elements).
-constexpr std::ptrdiff_t sort_threshold = 64;
+// (bench/: the sort benchmarks; OIDs of shared prefixes gain least, and
+// break even at 1,000 to 1,500 elements).
+constexpr std::ptrdiff_t sort_threshold = 1536;
 
 // Sorts the `n` keys at `keys` (group in `word`) by group and then bytes:
 // a most significant digit first radix sort on the bytes of the group and
@@ -168,28 +169,16 @@ void sort_keys(sort_key *keys, std::size_t n, sort_key *tmp, View view) {
       r.digit = 0;
     }
     if (l - f <= sort_small_run) {
-      if (r.at == sort_group_phase) {
-        std::sort(f, l, [&](const sort_key &a, const sort_key &b) {
-          if (a.word != b.word) return a.word < b.word;
-          sort_view v = view(a.index);
-          for (std::size_t at = 0; at < v.size; at += 8) {
-            uint64_t x = sort_word(a.bytes, at, v.size);
-            uint64_t y = sort_word(b.bytes, at, v.size);
-            if (x != y) return x < y;
-          }
-          return false;
-        });
-      } else {
-        std::sort(f, l, [&r](const sort_key &a, const sort_key &b) {
-          if (a.word != b.word) return a.word < b.word;
-          for (std::size_t at = r.at + 8; at < r.size; at += 8) {
-            uint64_t x = sort_word(a.bytes, at, r.size);
-            uint64_t y = sort_word(b.bytes, at, r.size);
-            if (x != y) return x < y;
-          }
-          return false;
-        });
-      }
+      // Equal words leave the bytes after them to memcmp, in whose order
+      // the words are.
+      std::size_t from = r.at == sort_group_phase ? 0 : r.at + 8;
+      std::sort(f, l, [&](const sort_key &a, const sort_key &b) {
+        if (a.word != b.word) return a.word < b.word;
+        std::size_t size =
+            r.at == sort_group_phase ? view(a.index).size : r.size;
+        return size > from &&
+               std::memcmp(a.bytes + from, b.bytes + from, size - from) < 0;
+      });
       continue;
     }
     // Skip the bytes from `digit` on that every key of the run shares.

@@ -214,7 +214,7 @@ const GeneratorRow kGenerators[] = {
 
 // Sizes on both sides of the size where dercmp::sort stops being std::sort,
 // and ranges large enough for runs to be split by bytes many times.
-const size_t kSizes[] = {0, 1, 2, 63, 64, 65, 300, 5000};
+const size_t kSizes[] = {0, 1, 2, 300, 1535, 1536, 1537, 5000};
 
 template <class R>
 void CheckType() {

@@ -32,7 +32,7 @@
 cmake_minimum_required(VERSION 3.16)
 
 file(STRINGS ${EXPORTS} exports REGEX "^[^#]")
-set(headers der_cmp.h der_cmp.hpp der_codec.h der_value.hpp)
+set(headers der_cmp.h der_cmp.hpp der_codec.h der_value.hpp der_sort.hpp)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 # The warnings a strict C99 user builds with.
 set(strict_c99 -std=c99 -pedantic-errors -Wall -Wextra -Wcast-qual -Werror)
