@@ -498,13 +498,6 @@ size_t HeaderSize(uint32_t tag, size_t length) {
   return n;
 }
 
-// The universal tags of the eight types, which DER has only primitive.
-bool PrimitiveOnly(uint32_t tag) {
-  return std::any_of(std::begin(dercmp_test::kAllKinds),
-                     std::end(dercmp_test::kAllKinds),
-                     [&](Kind k) { return dercmp_test::Tag(k) == tag; });
-}
-
 // --- The checks.
 
 template <class Rec, class Elem>
@@ -739,9 +732,18 @@ bool CheckTlvRead(const uint8_t *der, size_t len, der_zelk_tlv *t) {
   der_zelk_error err = kUnset;
   Fill(t);
   ptrdiff_t n = der_zelk_tlv_read(nullptr, der, len, &err);
+  // A one-byte universal identifier is judged by its form before anything
+  // else: refused exactly where the model says so, at 0.
+  int form = len != 0 && der[0] < 0x40 && (der[0] & 0x1f) != 0x1f
+                 ? dercmp_test::UniversalFormFault(der[0] & 0x1fu, der[0] >> 5)
+                 : 0;
+  if (form != 0) CHECK(n == -1 && err.code == form && err.offset == 0);
   if (n < 0) {
     CHECK(n == -1);
     CheckRefusal(err, len, kTlvCodes);
+    CHECK(form != 0 || (err.code != DER_ZELK_E_TLV_CONSTRUCTED &&
+                        err.code != DER_ZELK_E_TLV_PRIMITIVE &&
+                        err.code != DER_ZELK_E_TLV_END_OF_CONTENTS));
     der_zelk_error e = kUnset;
     CHECK(der_zelk_tlv_read(t, der, len, &e) == -1);
     CHECK(SameError(e, err) && IsFill(*t));
@@ -807,10 +809,9 @@ const size_t kMaxContent = 400;  // of an element written, then read back
 // with more, the header alone, as truncated.
 void CheckHeader(unsigned tag_class, int constructed, uint32_t tag,
                  size_t length) {
-  bool refused =
-      tag_class > 3 || (constructed != 0 && constructed != 1) ||
-      (tag_class == 0 && (tag == 0 || (PrimitiveOnly(tag) && constructed) ||
-                          ((tag == 16 || tag == 17) && !constructed)));
+  bool refused = tag_class > 3 || (constructed != 0 && constructed != 1) ||
+                 (tag_class == 0 && dercmp_test::UniversalFormFault(
+                                        tag, constructed ? 1 : 0) != 0);
   std::vector<uint8_t> bytes;
   der_zelk_error err;
   ptrdiff_t n = RunWriter<uint8_t>(
@@ -902,10 +903,10 @@ std::vector<uint8_t> InputBytes(FuzzedDataProvider &in, const State &s,
 void CheckErrorStrings(int any) {
   const char *unknown = der_zelk_error_string(-1);
   std::vector<std::string> seen;
-  for (int code = -1; code <= 65; ++code) {
-    const char *text = der_zelk_error_string(code == 65 ? any : code);
+  for (int code = -1; code <= 100; ++code) {
+    const char *text = der_zelk_error_string(code == 100 ? any : code);
     CHECK(text != nullptr && *text != '\0');
-    if (code == 65 || strcmp(text, unknown) == 0) continue;
+    if (code == 100 || strcmp(text, unknown) == 0) continue;
     CHECK(std::find(seen.begin(), seen.end(), text) == seen.end());
     seen.push_back(text);
   }

@@ -133,9 +133,9 @@
 #define DER_ZELK_E_UNIVERSAL_SURROGATE 46
 /* Identifier and length: an element that runs past the input; a high tag
  * number that begins with 0x80, that is below 31, that is above 4294967295;
- * in the universal class, tag 0, one of the eight types constructed,
- * SEQUENCE or SET primitive; the indefinite length; the long form for a
- * length below 128, a long form that begins with 0x00. */
+ * in the universal class, tag 0, a type that DER has primitive constructed,
+ * a type that DER has constructed primitive; the indefinite length; the
+ * long form for a length below 128, a long form that begins with 0x00. */
 #define DER_ZELK_E_TLV_TRUNCATED 50
 #define DER_ZELK_E_TLV_TAG_NOT_MINIMAL 51
 #define DER_ZELK_E_TLV_TAG_LOW_FORM 52
@@ -338,9 +338,14 @@ typedef struct der_zelk_tlv {
  * below 31 in the high-tag-number form (DER_ZELK_E_TLV_TAG_LOW_FORM, at 0),
  * a high tag number that begins with 0x80 (_TLV_TAG_NOT_MINIMAL, at that
  * byte) or exceeds 4294967295 (_TLV_TAG_RANGE, at the byte that takes it
- * past); in the universal class, tag 0 (_TLV_END_OF_CONTENTS), one of the
- * eight types above constructed (_TLV_CONSTRUCTED), SEQUENCE (16) or SET
- * (17) primitive (_TLV_PRIMITIVE), each at 0; the indefinite length
+ * past); in the universal class, tag 0 (_TLV_END_OF_CONTENTS) and every
+ * type below 31 that X.690 defines in the form DER does not give it, each
+ * at 0: EXTERNAL (8), EMBEDDED PDV (11), SEQUENCE (16), SET (17) and
+ * CHARACTER STRING (29) primitive (_TLV_PRIMITIVE), any other constructed
+ * (_TLV_CONSTRUCTED: BOOLEAN, NULL, TIME, the time types and every string
+ * type among them). Tag 15, which X.690 reserves, and the universal high
+ * tag numbers name no type whose form is known, and are read in either
+ * form. Also refused: the indefinite length
  * (_TLV_INDEFINITE); a long-form length, judged once its bytes are all
  * read, for a value below 128 (_TLV_LENGTH_LONG_FORM, at its first byte,
  * so 82 00 05 is this) or with a leading zero byte
@@ -394,8 +399,7 @@ DERCMP_API ptrdiff_t der_zelk_oid_to_text(char *out, size_t cap,
  * is _UTF8_TRUNCATED at `len`). */
 DERCMP_API ptrdiff_t der_zelk_utf8_string_decode(zelk_octet_string *out,
                                                  uint8_t *buf, size_t cap,
-                                                 const uint8_t *der,
-                                                 size_t len,
+                                                 const uint8_t *der, size_t len,
                                                  der_zelk_error *err);
 
 /* der_zelk_utf8_string_encode: the bytes, if they are well-formed UTF-8,
@@ -471,44 +475,53 @@ DERCMP_API int der_zelk_cursor_finish(const der_zelk_cursor *c,
  * at document offsets. The cursor moves only when the record was filled:
  * with `out` NULL or `cap` too small nothing is written and the cursor
  * stays, so the caller sizes its array and calls again. */
-DERCMP_API ptrdiff_t der_zelk_cursor_get_octet_string(
-    der_zelk_cursor *c, uint32_t id, zelk_octet_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_octet_string(der_zelk_cursor *c,
+                                                      uint32_t id,
+                                                      zelk_octet_string *out,
+                                                      uint8_t *buf, size_t cap,
+                                                      der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_printable_string(
     der_zelk_cursor *c, uint32_t id, zelk_printable_string *out, uint8_t *buf,
     size_t cap, der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_ia5_string(
-    der_zelk_cursor *c, uint32_t id, zelk_ia5_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_ia5_string(der_zelk_cursor *c,
+                                                    uint32_t id,
+                                                    zelk_ia5_string *out,
+                                                    uint8_t *buf, size_t cap,
+                                                    der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_oid(der_zelk_cursor *c, uint32_t id,
                                              zelk_oid *out, uint32_t *buf,
                                              size_t cap, der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_bmp_string(
-    der_zelk_cursor *c, uint32_t id, zelk_bmp_string *out, uint16_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_bmp_string(der_zelk_cursor *c,
+                                                    uint32_t id,
+                                                    zelk_bmp_string *out,
+                                                    uint16_t *buf, size_t cap,
+                                                    der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_universal_string(
     der_zelk_cursor *c, uint32_t id, zelk_universal_string *out, uint32_t *buf,
     size_t cap, der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_bit_string(
-    der_zelk_cursor *c, uint32_t id, zelk_bit_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_bit_string(der_zelk_cursor *c,
+                                                    uint32_t id,
+                                                    zelk_bit_string *out,
+                                                    uint8_t *buf, size_t cap,
+                                                    der_zelk_error *err);
 DERCMP_API ptrdiff_t der_zelk_cursor_get_integer(der_zelk_cursor *c,
-                                                 uint32_t id,
-                                                 zelk_integer *out,
+                                                 uint32_t id, zelk_integer *out,
                                                  uint8_t *buf, size_t cap,
                                                  der_zelk_error *err);
-DERCMP_API ptrdiff_t der_zelk_cursor_get_utf8_string(
-    der_zelk_cursor *c, uint32_t id, zelk_octet_string *out, uint8_t *buf,
-    size_t cap, der_zelk_error *err);
+DERCMP_API ptrdiff_t der_zelk_cursor_get_utf8_string(der_zelk_cursor *c,
+                                                     uint32_t id,
+                                                     zelk_octet_string *out,
+                                                     uint8_t *buf, size_t cap,
+                                                     der_zelk_error *err);
 
 /* PEM (RFC 7468). A block found in a text: its label and its base64 text,
  * both pointing into the input. */
 typedef struct der_zelk_pem {
-  const char *label;   /* e.g. "CERTIFICATE", not NUL-terminated */
+  const char *label; /* e.g. "CERTIFICATE", not NUL-terminated */
   size_t label_length;
-  const char *text;    /* the base64 lines between the two boundary lines */
+  const char *text; /* the base64 lines between the two boundary lines */
   size_t text_length;
-  size_t offset;       /* text's offset in the input */
+  size_t offset; /* text's offset in the input */
 } der_zelk_pem;
 
 /* der_zelk_pem_read finds the first block in the `len` bytes at `text`:
@@ -540,8 +553,8 @@ DERCMP_API ptrdiff_t der_zelk_pem_decode(uint8_t *out, size_t cap,
  * RFC 7468's grammar does not allow; no data gives the two boundary lines
  * alone. */
 DERCMP_API ptrdiff_t der_zelk_pem_encode(char *out, size_t cap,
-                                         const char *label,
-                                         const uint8_t *der, size_t len);
+                                         const char *label, const uint8_t *der,
+                                         size_t len);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "der_internal.h"
+
 namespace {
 
 // Marks the rare paths of the readers, kept out of line so that the common
@@ -511,26 +513,14 @@ size_t digits(uint32_t v) {
 
 // ---- Identifier and length -------------------------------------------------
 
-// The universal tags that DER refuses with the primitive form (0, SEQUENCE,
-// SET) and with the constructed form (0, and the eight types), one bit per
-// tag below 31.
-constexpr uint32_t kRefusedTags[2] = {
-    1u << 0 | 1u << 16 | 1u << 17,
-    1u << 0 | 1u << DER_ZELK_TAG_INTEGER | 1u << DER_ZELK_TAG_BIT_STRING |
-        1u << DER_ZELK_TAG_OCTET_STRING | 1u << DER_ZELK_TAG_OID |
-        1u << DER_ZELK_TAG_PRINTABLE_STRING | 1u << DER_ZELK_TAG_IA5_STRING |
-        1u << DER_ZELK_TAG_UNIVERSAL_STRING | 1u << DER_ZELK_TAG_BMP_STRING};
+using dercmp_internal::kRefusedTags;
+using dercmp_internal::refused_identifier;
 
 // The rule that a universal-class identifier breaks, or 0.
 int universal_header_fault(uint32_t tag, int constructed) {
   if (tag >= 31 || !(kRefusedTags[constructed] >> tag & 1)) return 0;
   if (tag == 0) return DER_ZELK_E_TLV_END_OF_CONTENTS;
   return constructed ? DER_ZELK_E_TLV_CONSTRUCTED : DER_ZELK_E_TLV_PRIMITIVE;
-}
-
-// Whether DER refuses the one-byte identifier `id` of a universal tag.
-bool refused_identifier(unsigned id) {
-  return id < 0x40 && (kRefusedTags[id >> 5 & 1] >> (id & 0x1f) & 1);
 }
 
 // The element found: fills `*out`, when not NULL, with the identifier `id`
@@ -679,15 +669,33 @@ const char *der_zelk_error_string(int code) {
     case DER_ZELK_E_TLV_END_OF_CONTENTS:
       return "universal tag 0 (end-of-contents)";
     case DER_ZELK_E_TLV_CONSTRUCTED:
-      return "a constructed INTEGER, BIT STRING, OCTET STRING, OID or string";
+      return "a constructed element of a universal type that DER has "
+             "primitive";
     case DER_ZELK_E_TLV_PRIMITIVE:
-      return "a primitive SEQUENCE or SET";
+      return "a primitive element of a universal type that DER has "
+             "constructed";
     case DER_ZELK_E_TLV_INDEFINITE:
       return "the indefinite length";
     case DER_ZELK_E_TLV_LENGTH_LONG_FORM:
       return "the long form for a length below 128";
     case DER_ZELK_E_TLV_LENGTH_LEADING_ZERO:
       return "a long-form length begins with 0x00";
+    case DER_ZELK_E_CURSOR_EMPTY:
+      return "nothing left to read";
+    case DER_ZELK_E_UNEXPECTED_TAG:
+      return "an element of another identifier than the one expected";
+    case DER_ZELK_E_TRAILING_DATA:
+      return "bytes left after the last element expected";
+    case DER_ZELK_E_UTF8_OVERLONG:
+      return "UTF8String: an overlong form";
+    case DER_ZELK_E_UTF8_SURROGATE:
+      return "UTF8String: a surrogate";
+    case DER_ZELK_E_UTF8_RANGE:
+      return "UTF8String: a character above U+10FFFF";
+    case DER_ZELK_E_UTF8_CONTINUATION:
+      return "UTF8String: a continuation byte without a lead byte";
+    case DER_ZELK_E_UTF8_TRUNCATED:
+      return "UTF8String: a sequence cut short";
     default:
       return "unknown error code";
   }
@@ -922,29 +930,12 @@ ptrdiff_t der_zelk_integer_encode(uint8_t *out, size_t cap,
 
 ptrdiff_t der_zelk_tlv_read(der_zelk_tlv *out, const uint8_t *der, size_t len,
                             der_zelk_error *err) {
-  // A tag below 31 and a length of up to two bytes; anything else is
-  // tlv_read's, which judges the header from its first byte again.
-  if (len < 2 || (der[0] & 0x1f) == 0x1f) return tlv_read(out, der, len, err);
-  unsigned id = der[0];
-  int constructed = id >> 5 & 1;
-  uint32_t tag = id & 0x1f;
-  if (refused_identifier(id))
-    return fail(err, universal_header_fault(tag, constructed), 0);
-  size_t length = der[1];
-  size_t i = 2;
-  if (length >= 0x80) {
-    if (length == 0x81 && len > 2 && der[2] >= 0x80) {
-      length = der[2];
-      i = 3;
-    } else if (length == 0x82 && len > 3 && der[2] != 0) {
-      length = size_t{der[2]} << 8 | der[3];
-      i = 4;
-    } else {
-      return tlv_read(out, der, len, err);
-    }
-  }
-  if (length > len - i) return fail(err, DER_ZELK_E_TLV_TRUNCATED, len);
-  return found(out, id, tag, der, i, length);
+  // The common header inline; anything else, refusals included, is
+  // tlv_read's.
+  size_t length;
+  size_t header = dercmp_internal::short_header(der, len, &length);
+  if (header == 0) return tlv_read(out, der, len, err);
+  return found(out, der[0], der[0] & 0x1fu, der, header, length);
 }
 
 ptrdiff_t der_zelk_tlv_write_header(uint8_t *out, size_t cap,

@@ -104,6 +104,55 @@ ptrdiff_t (*const oid_to_text)(char *, size_t,
                                const zelk_oid *) = der_zelk_oid_to_text;
 const char *(*const error_string)(int) = der_zelk_error_string;
 
+/* UTF8String, and the cursor with its typed reads. */
+ptrdiff_t (*const utf8_string_decode)(
+    zelk_octet_string *, uint8_t *, size_t, const uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_utf8_string_decode;
+ptrdiff_t (*const utf8_string_encode)(
+    uint8_t *, size_t, const zelk_octet_string *,
+    der_zelk_error *) = der_zelk_utf8_string_encode;
+void (*const cursor_init)(der_zelk_cursor *, const uint8_t *,
+                          size_t) = der_zelk_cursor_init;
+int (*const cursor_get)(der_zelk_cursor *, uint32_t, der_zelk_cursor *,
+                        der_zelk_error *) = der_zelk_cursor_get;
+int (*const cursor_get_element)(der_zelk_cursor *, uint32_t, der_zelk_cursor *,
+                                der_zelk_error *) = der_zelk_cursor_get_element;
+int (*const cursor_get_optional)(der_zelk_cursor *, uint32_t, der_zelk_cursor *,
+                                 der_zelk_error *) =
+    der_zelk_cursor_get_optional;
+int (*const cursor_get_any)(der_zelk_cursor *, der_zelk_tlv *,
+                            der_zelk_cursor *,
+                            der_zelk_error *) = der_zelk_cursor_get_any;
+int (*const cursor_finish)(const der_zelk_cursor *,
+                           der_zelk_error *) = der_zelk_cursor_finish;
+ptrdiff_t (*const cursor_get_octet_string)(
+    der_zelk_cursor *, uint32_t, zelk_octet_string *, uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_octet_string;
+ptrdiff_t (*const cursor_get_printable_string)(
+    der_zelk_cursor *, uint32_t, zelk_printable_string *, uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_printable_string;
+ptrdiff_t (*const cursor_get_ia5_string)(
+    der_zelk_cursor *, uint32_t, zelk_ia5_string *, uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_ia5_string;
+ptrdiff_t (*const cursor_get_oid)(der_zelk_cursor *, uint32_t, zelk_oid *,
+                                  uint32_t *, size_t,
+                                  der_zelk_error *) = der_zelk_cursor_get_oid;
+ptrdiff_t (*const cursor_get_bmp_string)(
+    der_zelk_cursor *, uint32_t, zelk_bmp_string *, uint16_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_bmp_string;
+ptrdiff_t (*const cursor_get_universal_string)(
+    der_zelk_cursor *, uint32_t, zelk_universal_string *, uint32_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_universal_string;
+ptrdiff_t (*const cursor_get_bit_string)(
+    der_zelk_cursor *, uint32_t, zelk_bit_string *, uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_bit_string;
+ptrdiff_t (*const cursor_get_integer)(
+    der_zelk_cursor *, uint32_t, zelk_integer *, uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_integer;
+ptrdiff_t (*const cursor_get_utf8_string)(
+    der_zelk_cursor *, uint32_t, zelk_octet_string *, uint8_t *, size_t,
+    der_zelk_error *) = der_zelk_cursor_get_utf8_string;
+
 /* The tag numbers, each a constant expression of its universal tag. */
 typedef char tags_are_right
     [(DER_ZELK_TAG_INTEGER == 2 && DER_ZELK_TAG_BIT_STRING == 3 &&
@@ -112,6 +161,24 @@ typedef char tags_are_right
       DER_ZELK_TAG_UNIVERSAL_STRING == 28 && DER_ZELK_TAG_BMP_STRING == 30)
          ? 1
          : -1];
+typedef char more_tags_are_right
+    [(DER_ZELK_TAG_BOOLEAN == 1 && DER_ZELK_TAG_NULL == 5 &&
+      DER_ZELK_TAG_UTF8_STRING == 12 && DER_ZELK_TAG_SEQUENCE == 16 &&
+      DER_ZELK_TAG_SET == 17 && DER_ZELK_TAG_T61_STRING == 20 &&
+      DER_ZELK_TAG_UTC_TIME == 23 && DER_ZELK_TAG_GENERALIZED_TIME == 24)
+         ? 1
+         : -1];
+
+/* Identifiers pack as BoringSSL's do: class in bits 30-31, the constructed
+ * bit 29; a SEQUENCE is 0x30 in the top byte's form. */
+typedef char identifiers_are_right[(DER_ZELK_ID_CONSTRUCTED == 0x20000000u &&
+                                    DER_ZELK_ID_APPLICATION == 0x40000000u &&
+                                    DER_ZELK_ID_CONTEXT == 0x80000000u &&
+                                    DER_ZELK_ID_PRIVATE == 0xC0000000u &&
+                                    DER_ZELK_ID_SEQUENCE == 0x20000010u &&
+                                    DER_ZELK_ID_SET == 0x20000011u)
+                                       ? 1
+                                       : -1];
 
 /* The error and element records have the members users set and read. */
 size_t error_offset(const der_zelk_error *e) {

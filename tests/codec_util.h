@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -352,6 +353,22 @@ inline std::vector<Bytes> PropertyInputs(Kind k) {
   std::sort(inputs.begin(), inputs.end());
   inputs.erase(std::unique(inputs.begin(), inputs.end()), inputs.end());
   return inputs;
+}
+
+// The code that der_zelk_tlv_read gives a one-byte universal identifier
+// of tag number `tag` (below 31) in the form `constructed`, or 0: the form
+// of each type as X.690 lists it, written out apart from the library's bit
+// masks.
+inline int UniversalFormFault(uint32_t tag, int constructed) {
+  static const uint32_t kConstructed[] = {8, 11, 16, 17, 29};
+  static const uint32_t kEither[] = {15};  // reserved: no type, no form
+  if (tag == 0) return DER_ZELK_E_TLV_END_OF_CONTENTS;
+  if (tag >= 31 || std::count(std::begin(kEither), std::end(kEither), tag))
+    return 0;
+  bool wants =
+      std::count(std::begin(kConstructed), std::end(kConstructed), tag) != 0;
+  if (wants == (constructed != 0)) return 0;
+  return wants ? DER_ZELK_E_TLV_PRIMITIVE : DER_ZELK_E_TLV_CONSTRUCTED;
 }
 
 }  // namespace dercmp_test

@@ -129,6 +129,14 @@ const int kAllCodes[] = {
     DER_ZELK_E_TLV_INDEFINITE,
     DER_ZELK_E_TLV_LENGTH_LONG_FORM,
     DER_ZELK_E_TLV_LENGTH_LEADING_ZERO,
+    DER_ZELK_E_CURSOR_EMPTY,
+    DER_ZELK_E_UNEXPECTED_TAG,
+    DER_ZELK_E_TRAILING_DATA,
+    DER_ZELK_E_UTF8_OVERLONG,
+    DER_ZELK_E_UTF8_SURROGATE,
+    DER_ZELK_E_UTF8_RANGE,
+    DER_ZELK_E_UTF8_CONTINUATION,
+    DER_ZELK_E_UTF8_TRUNCATED,
 };
 
 // Every code, and 0, has a text of its own; any other value gets the one
@@ -151,7 +159,7 @@ TEST(DerCodec, ErrorStringForEveryCode) {
   EXPECT_NE(none, unknown);
   // Gaps between the groups, just past the last code, and the extremes.
   for (int code :
-       {-1, 4, 9, 14, 29, 33, 39, 47, 49, 60, 100, INT_MAX, INT_MIN}) {
+       {-1, 4, 9, 14, 29, 33, 39, 47, 49, 63, 69, 75, 100, INT_MAX, INT_MIN}) {
     SCOPED_TRACE(code);
     const char *text = der_zelk_error_string(code);
     ASSERT_NE(text, nullptr);
@@ -971,8 +979,24 @@ TEST(DerCodec, TlvReadAcceptsDerHeaders) {
       {{0x80, 0x00}, 2, 2, 0, 0, 2, 0},
       {{0x44, 0x00}, 2, 1, 0, 4, 2, 0},
       {{0xE4, 0x00}, 2, 3, 1, 4, 2, 0},
-      // The high-tag-number form from 31 on, up to 2^32 - 1.
+      // The universal types that DER has constructed: EXTERNAL, EMBEDDED
+      // PDV, CHARACTER STRING.
+      {{0x28, 0x00}, 2, 0, 1, 8, 2, 0},
+      {{0x2B, 0x00}, 2, 0, 1, 11, 2, 0},
+      {{0x3D, 0x00}, 2, 0, 1, 29, 2, 0},
+      // BOOLEAN, NULL, UTF8String, UTCTime, TIME: primitive.
+      {{0x01, 0x01, 0xFF}, 3, 0, 0, 1, 2, 1},
+      {{0x05, 0x00}, 2, 0, 0, 5, 2, 0},
+      {{0x0C, 0x01, 0x41}, 3, 0, 0, 12, 2, 1},
+      {{0x17, 0x00}, 2, 0, 0, 23, 2, 0},
+      {{0x0E, 0x00}, 2, 0, 0, 14, 2, 0},
+      // Reserved tag 15 names no type: either form is read.
+      {{0x0F, 0x00}, 2, 0, 0, 15, 2, 0},
+      {{0x2F, 0x00}, 2, 0, 1, 15, 2, 0},
+      // The high-tag-number form from 31 on, up to 2^32 - 1; a universal
+      // one in either form.
       {{0x9F, 0x1F, 0x00}, 3, 2, 0, 31, 3, 0},
+      {{0x3F, 0x1F, 0x00}, 3, 0, 1, 31, 3, 0},
       {{0x1F, 0x1F, 0x00}, 3, 0, 0, 31, 3, 0},
       {{0x5F, 0x81, 0x00, 0x00}, 4, 1, 0, 128, 4, 0},
       {{0xBF, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}, 7, 2, 1, 4294967295u, 7, 0},
@@ -1039,6 +1063,22 @@ TEST(DerCodec, TlvReadRefusesAtTheOffendingByte) {
       {{0x23, 0x00}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
       {{0x10, 0x00}, DER_ZELK_E_TLV_PRIMITIVE, 0},
       {{0x11, 0x00}, DER_ZELK_E_TLV_PRIMITIVE, 0},
+      // A constructed UTF8String, BOOLEAN, NULL: BER, not DER.
+      {{0x2C, 0x03, 0x0C, 0x01, 0x41}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      {{0x21, 0x03, 0x01, 0x01, 0xFF}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      {{0x25, 0x00}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      // Constructed TIME, T61String, GeneralizedTime, the last below 31.
+      {{0x2E, 0x00}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      {{0x34, 0x00}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      {{0x38, 0x00}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      {{0x3E, 0x00}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      // Primitive EXTERNAL, EMBEDDED PDV, CHARACTER STRING.
+      {{0x08, 0x00}, DER_ZELK_E_TLV_PRIMITIVE, 0},
+      {{0x0B, 0x00}, DER_ZELK_E_TLV_PRIMITIVE, 0},
+      {{0x1D, 0x00}, DER_ZELK_E_TLV_PRIMITIVE, 0},
+      // The form is judged before a length that would be refused too.
+      {{0x25, 0x80}, DER_ZELK_E_TLV_CONSTRUCTED, 0},
+      {{0x08, 0x81, 0x01, 0x00}, DER_ZELK_E_TLV_PRIMITIVE, 0},
       // The indefinite length.
       {{0x30, 0x80, 0x00, 0x00}, DER_ZELK_E_TLV_INDEFINITE, 1},
       // The long form for a length below 128, at its first byte.
@@ -1099,6 +1139,15 @@ TEST(DerCodec, TlvWriteHeaderTable) {
       {0, 1, 30, 0, -1, {}},
       {0, 0, 16, 0, -1, {}},
       {0, 0, 17, 0, -1, {}},
+      {0, 1, 12, 3, -1, {}},
+      {0, 1, 1, 3, -1, {}},
+      {0, 0, 29, 0, -1, {}},
+      // Written: EXTERNAL constructed, reserved 15 in both forms, a
+      // universal high tag constructed.
+      {0, 1, 8, 0, 2, {0x28, 0x00}},
+      {0, 0, 15, 0, 2, {0x0F, 0x00}},
+      {0, 1, 15, 0, 2, {0x2F, 0x00}},
+      {0, 1, 31, 0, 3, {0x3F, 0x1F, 0x00}},
   };
   for (const auto &row : kRows) {
     SCOPED_TRACE(std::to_string(row.tag_class) + "/" +
@@ -1136,20 +1185,16 @@ TEST(DerCodec, TlvWriteHeaderTable) {
 // Every header written reads back with its fields, and exactly the
 // universal headers that the reader refuses are not written.
 TEST(DerCodec, TlvHeadersReadBack) {
-  const uint32_t kTags[] = {
-      0,     1,     2,        3,        4,          5,          6,          16,
-      17,    19,    22,       28,       30,         31,         127,        128,
-      16383, 16384, 0x1FFFFF, 0x200000, 0x0FFFFFFF, 0x10000000, 4294967295u};
+  std::vector<uint32_t> kTags = {31,         127,        128,      16383,
+                                 16384,      0x1FFFFF,   0x200000, 0x0FFFFFFF,
+                                 0x10000000, 4294967295u};
+  for (uint32_t t = 0; t < 31; ++t) kTags.push_back(t);  // every low tag
   const size_t kLengths[] = {0, 1, 127, 128, 255, 256, 65535, 65536};
   for (unsigned cls = 0; cls < 4; ++cls) {
     for (int cons = 0; cons < 2; ++cons) {
       for (uint32_t tag : kTags) {
-        const bool string_type = tag == 2 || tag == 3 || tag == 4 || tag == 6 ||
-                                 tag == 19 || tag == 22 || tag == 28 ||
-                                 tag == 30;
         const bool refused =
-            cls == 0 && (tag == 0 || (string_type && cons == 1) ||
-                         ((tag == 16 || tag == 17) && cons == 0));
+            cls == 0 && dercmp_test::UniversalFormFault(tag, cons) != 0;
         for (size_t length : kLengths) {
           SCOPED_TRACE(std::to_string(cls) + "/" + std::to_string(cons) + "/" +
                        std::to_string(tag) + " length " +
