@@ -145,7 +145,7 @@ E2E = {"ours": "dercmp: the cursor, `dercmp::sort`, `bsearch`",
        "limit": "the limit: every byte read once"}
 # Our instructions per certificate, held at a committed ceiling (a little
 # above the last measurement) so that the job cannot get slower unseen.
-E2E_CEILING = 5200
+E2E_CEILING = 4400
 
 
 def e2e(results):
@@ -246,6 +246,24 @@ def markdown(results, build, instr, ns, series, cvs, job):
          "%s: %s" % (verdict(all(o <= s for _, o, s in sets)),
                      ", ".join("%s %.3f" % (p, o / s) for p, o, s in sets)))]
 
+    per, e2e_ns, go = job
+    targets.insert(0, ("instructions a certificate for the certificate job at most %d"
+                       % E2E_CEILING, "CI, exact", "%s: %.0f, %.2f x the limit; OpenSSL "
+                       "%.1f x ours (`d2i_X509`), %.1f x (its element walk)" % (
+                           verdict(per["ours"] <= E2E_CEILING), per["ours"],
+                           per["ours"] / per["limit"], per["x509"] / per["ours"],
+                           per["walk"] / per["ours"])))
+    w_e2e = ["The certificate job (bench/e2e.cpp): each certificate of `tests/data/` and "
+             "of the system store read to its serial number, signature algorithm, issuer "
+             "attributes and public key, then the serial numbers sorted and each found "
+             "again. Instructions by callgrind over the distinct certificates; time, "
+             "median CPU time, over them repeated to about 10^5; both per certificate:", ""]
+    rows = [(E2E[i], "%.0f" % per[i], "%.2f" % (per[i] / per["ours"]), "%.0f" % e2e_ns[i],
+             "%.2f" % (e2e_ns[i] / e2e_ns["ours"])) for i in E2E]
+    if go:
+        rows.append(("Go 1.19: cryptobyte, `big.Int` serials, `sort.Slice`", "", "",
+                     "%.0f" % go, "%.2f" % (go / e2e_ns["ours"])))
+    w_e2e += table(["way", "instructions", "/ ours", "ns", "/ ours"], rows, 1)
     w = ["Machine: %s, %d CPUs, Linux %s. Compiler: %s, `%s`, shared libraries. %s" % (
         cpu.group(1) if cpu else platform.machine(), os.cpu_count(), platform.release(),
         version.splitlines()[0], flags, run), ""]
@@ -266,24 +284,6 @@ def markdown(results, build, instr, ns, series, cvs, job):
           "`dercmp::hash`, and `std::string` keys with `std::hash`:", ""]
     w += table(["keys, pass", "ours", "std::string", "ours / std::string"],
                [(p, "%.1f" % o, "%.1f" % s, "%.3f" % (o / s)) for p, o, s in sets], 1)
-    per, e2e_ns, go = job
-    targets.insert(0, ("instructions a certificate for the certificate job at most %d"
-                       % E2E_CEILING, "CI, exact", "%s: %.0f, %.2f x the limit; OpenSSL "
-                       "%.1f x ours (`d2i_X509`), %.1f x (its element walk)" % (
-                           verdict(per["ours"] <= E2E_CEILING), per["ours"],
-                           per["ours"] / per["limit"], per["x509"] / per["ours"],
-                           per["walk"] / per["ours"])))
-    w_e2e = ["The certificate job (bench/e2e.cpp): each certificate of `tests/data/` and "
-             "of the system store read to its serial number, signature algorithm, issuer "
-             "attributes and public key, then the serial numbers sorted and each found "
-             "again. Instructions by callgrind over the distinct certificates; time, "
-             "median CPU time, over them repeated to about 10^5; both per certificate:", ""]
-    rows = [(E2E[i], "%.0f" % per[i], "%.2f" % (per[i] / per["ours"]), "%.0f" % e2e_ns[i],
-             "%.2f" % (e2e_ns[i] / e2e_ns["ours"])) for i in E2E]
-    if go:
-        rows.append(("Go 1.19: cryptobyte, `big.Int` serials, `sort.Slice`", "", "",
-                     "%.0f" % go, "%.2f" % (go / e2e_ns["ours"])))
-    w_e2e += table(["way", "instructions", "/ ours", "ns", "/ ours"], rows, 1)
     sizes = sorted({n for r in sorts.values() for n, _ in r})
     w += ["Sorting, median CPU time of `dercmp::sort` / `std::sort` with "
           "`dercmp::less` (each pass copies the records first, 16 bytes each, for "
