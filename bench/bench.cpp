@@ -2,7 +2,8 @@
 // bench.cpp: the benchmarks; what each measures and why is in
 // docs/performance.md. Plainly run, Google Benchmark times the comparators
 // (type/shape/ours|memcmp|peer/count; counts in elements, bytes for bit
-// strings) and hash sets (set/build|probe/ours|owned|string). With --instr,
+// strings), hash sets (set/build|probe/ours|owned|string) and sorts
+// (sort/serial|mixed|oid/ours|std/count). With --instr,
 // under callgrind, each counted call runs N and then 2N times, dumped as
 // group/variant/impl/size/N for report.py: cmp/type.shape/ours|floor,
 // hash/type/ours|std, decode/type/ours|peer, linear/type.(de|en)code/ours and
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "der_codec.h"
+#include "der_sort.hpp"
 #include "der_value.hpp"
 #include "flood_keys.h"
 
@@ -603,6 +605,7 @@ void register_flood(const char *impl, Make make, size_t keys) {
         });
     b->Unit(benchmark::kMillisecond);
   }
+}
 
 // ---- The writer -------------------------------------------------------
 // Counted with --instr-writer, under callgrind with collection toggled on
@@ -817,6 +820,72 @@ void writer_bench(const char *cert_path) {
       whole, 1);
 }
 
+// Sorting `n` records of a workload with dercmp::sort (ours) and with
+// std::sort and dercmp::less (std): each iteration copies the unsorted
+// records (16 bytes each, the same work for both) and sorts the copy.
+// serial: 20-byte positive integers; mixed: integers of 1 to 20 bytes, as
+// serial numbers, key identifiers and small numbers come, one in eight
+// negative; oid: OIDs of 5 to 12 arcs under the prefixes certificates use.
+template <class Rec>
+void register_sort(const char *workload, const std::vector<Rec> &all,
+                   const std::vector<size_t> &sizes) {
+  for (size_t n : sizes) {
+    if (n > all.size()) continue;
+    auto *input =
+        new std::vector<Rec>(all.begin(), all.begin() + static_cast<long>(n));
+    auto reg = [&](const char *impl, auto sort) {
+      auto *b = benchmark::RegisterBenchmark(
+          ("sort/" + std::string(workload) + "/" + impl + "/" + to_string(n))
+              .c_str(),
+          [=](benchmark::State &st) {
+            std::vector<Rec> work(input->size());
+            for (auto _ : st) {
+              std::copy(input->begin(), input->end(), work.begin());
+              sort(work);
+              benchmark::DoNotOptimize(work.data());
+            }
+          });
+      if (n >= 100000) b->Unit(benchmark::kMillisecond);
+    };
+    reg("ours", [](std::vector<Rec> &v) { dercmp::sort(v.begin(), v.end()); });
+    reg("std", [](std::vector<Rec> &v) {
+      std::sort(v.begin(), v.end(), dercmp::less());
+    });
+  }
+}
+
+void register_sorts(size_t count) {
+  std::vector<size_t> sizes = {16, 256, 1024, 2048, 4096, 65536, count};
+  Rng rng{0x50e7};
+  Bytes &bytes = *new Bytes(random_bytes({}, 20 * count, 0x50e8, 0));
+  std::vector<zelk_integer> serial, mixed;
+  const uint32_t lengths[] = {1, 2, 4, 8, 16, 16, 19, 20};
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t *p = &bytes[20 * i];
+    p[0] |= 1;  // no leading zero byte
+    serial.push_back({20, p, 0});
+    mixed.push_back({lengths[rng.below(8)], p, rng.below(8) == 0});
+  }
+  const std::vector<uint32_t> prefixes[] = {{1, 2, 840, 113549, 1},
+                                            {2, 5, 4},
+                                            {1, 3, 6, 1, 4, 1},
+                                            {2, 16, 840, 1, 101, 3, 4},
+                                            {1, 3, 6, 1, 5, 5, 7}};
+  auto &arcs = *new std::vector<uint32_t>(12 * count);
+  std::vector<zelk_oid> oids;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t *a = &arcs[12 * i];
+    const std::vector<uint32_t> &pre = prefixes[rng.below(5)];
+    uint32_t len = 5 + rng.below(8);
+    for (uint32_t j = 0; j < len; ++j)
+      a[j] = j < pre.size() ? pre[j] : rng.below(j == pre.size() ? 60000 : 40);
+    oids.push_back({len, a});
+  }
+  register_sort("serial", serial, sizes);
+  register_sort("mixed", mixed, sizes);
+  register_sort("oid", oids, sizes);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -886,6 +955,7 @@ int main(int argc, char **argv) {
     register_flood<OwnedSet>(
         "owned", [](const uint8_t *p) { return *dercmp::integer::from(p, 16); },
         flood);
+    register_sorts(count);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

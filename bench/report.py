@@ -16,6 +16,8 @@ import glob, json, math, os, platform, re, statistics, subprocess, sys
 TYPES = "octet printable ia5 oid bmp universal bit integer".split()
 SHAPES = "lastdiff equal countdiff".split()
 IMPLS = {"ours": "#d62728", "memcmp": "#7f7f7f", "peer": "#2ca02c"}
+SORTS = ["serial", "mixed", "oid"]
+SORT_FALLBACK = 1536  # der_sort.hpp: detail::sort_threshold
 PANELS = ["octet/lastdiff", "octet/equal", "oid/equal", "bmp/equal",
           "bit/lastdiff", "integer/lastdiff"]
 ELEM = {"oid": 4, "bmp": 2, "universal": 4}  # bytes per element, else 1
@@ -189,12 +191,57 @@ def timings(results):
             if (s, i) != ("countdiff", "memcmp")]
     want += ["set/%s/%s" % (p, i) for p in ["build", "probe"] for i in ["ours", "owned", "string"]]
     want += ["flood/insert/%s/%s" % (i, k) for i in ["ours", "owned"] for k in ["crafted", "random"]]
+    want += ["sort/%s/%s" % (w, i) for w in SORTS for i in ["ours", "std"]]
     for w in want:
-        check(w in series or w in ns, "benchmark missing: " + w)
+        check(w in series or w in ns or any(n.startswith(w + "/") for n in ns),
+              "benchmark missing: " + w)
     return ns, series, sorted(cvs)
 
 
-def markdown(results, build, instr, ns, series, cvs):
+# The certificate job end to end (e2e.cpp): ours, OpenSSL's d2i_X509 with
+# its getters, OpenSSL's element walk, and the limit (every byte read once).
+E2E = {"ours": "dercmp: the cursor, `dercmp::sort`, `bsearch`",
+       "x509": "OpenSSL: `d2i_X509` and its getters",
+       "walk": "OpenSSL: `ASN1_get_object` and `d2i_ASN1_*`",
+       "limit": "the limit: every byte read once"}
+# Our instructions per certificate, held at a committed ceiling (a little
+# above the last measurement) so that the job cannot get slower unseen.
+E2E_CEILING = 4400
+
+
+def e2e(results):
+    """Instructions and ns per certificate by way, and Go's ns if measured."""
+    raw, per, ns = {}, {}, {}
+    for path in glob.glob(os.path.join(results, "callgrind", "e2e.out.*")):
+        text = open(path, encoding="latin-1").read()
+        name = re.search(r"^desc: Trigger: Client Request: (.*)$", text, re.M)
+        if name:
+            _, _, impl, certs, runs = name.group(1).split("/")
+            raw.setdefault(impl, {})[int(runs)] = (int(certs), int(
+                re.search(r"^summary: (\d+)", text, re.M).group(1)))
+    for impl in E2E:
+        c = raw.get(impl, {})
+        if check(sorted(c) == [1, 2], "e2e/%s: callgrind dumps missing" % impl):
+            per[impl] = (c[2][1] - c[1][1]) / c[1][0]
+    unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+    for b in json.load(open(os.path.join(results, "e2e.json")))["benchmarks"]:
+        if b.get("aggregate_name", "median") == "median":
+            impl = b.get("run_name", b["name"]).split("/")[1]
+            ns[impl] = b["cpu_time"] * unit[b.get("time_unit", "ns")] / b["certs"]
+    for impl in E2E:
+        check(impl in ns, "benchmark missing: e2e/" + impl)
+    if "ours" in per:
+        check(per["ours"] <= E2E_CEILING, "e2e/ours: %.0f instructions a certificate, "
+              "over the %d it is held at" % (per["ours"], E2E_CEILING))
+    go = None
+    path = os.path.join(results, "go.txt")
+    if os.path.exists(path):
+        m = re.search(r"go e2e: ([\d.]+) ns", open(path).read())
+        go = float(m.group(1)) if m else None
+    return per, ns, go
+
+
+def markdown(results, build, instr, ns, series, cvs, job):
     cache = open(os.path.join(build, "CMakeCache.txt")).read()
     flags = re.search(r"CMAKE_CXX_FLAGS_RELEASE:\w+=(.*)", cache).group(1)
     cxx = re.search(r"CMAKE_CXX_COMPILER:\w+=(.*)", cache).group(1)
@@ -237,11 +284,27 @@ def markdown(results, build, instr, ns, series, cvs):
             for k in keys for p in ["build", "probe"]]
     floods = [(keys[k], ns["flood/insert/%s/crafted" % k] / ns["flood/insert/%s/random" % k])
               for k in keys]
+    # dercmp::sort / std::sort with dercmp::less, by workload and size.
+    sorts = {w: sorted((int(n.split("/")[3]), ns[n] / ns[n.replace("/ours/", "/std/")])
+                       for n in ns if n.startswith("sort/%s/ours/" % w)) for w in SORTS}
+    largest = {w: r[-1] for w, r in sorts.items()}
+    # Below SORT_FALLBACK records dercmp::sort is std::sort itself: the ratio
+    # there is 1 but for noise, and is shown, not judged.
+    worst = max((x, "%s/%d" % (w, n)) for w, r in sorts.items() for n, x in r
+                if n >= SORT_FALLBACK)
     targets += [
         ("inserting serial numbers crafted to collide under `std::hash` at most 3 x the "
          "time of random ones", "reported", "%s: %s" % (
              verdict(all(x <= 3 for _, x in floods)),
              ", ".join("%s %.2f" % f for f in floods))),
+        ("`dercmp::sort` at most 0.30 of `std::sort` with `dercmp::less` on 10^6 "
+         "serials and mixed integers, 0.45 on OIDs, never above 1.0 from %d records "
+         "(below, it is std::sort)" % SORT_FALLBACK, "reported",
+         "%s: %s; worst %s %.2f" % (
+             verdict(largest["serial"][1] <= 0.30 and largest["mixed"][1] <= 0.30 and largest["oid"][1] <= 0.45
+                     and worst[0] <= 1.0),
+             ", ".join("%s %.2f at %d" % (w, x, n) for w, (n, x) in largest.items()),
+             worst[1], worst[0])),
         ("time per comparator call at most OpenSSL's at equal counts", "reported",
          stand([x <= 1 for x, _ in at_equal]) + ("; slowest " + ", ".join(
              "%s %.2f" % (n, x) for x, n in slower[:3]) if slower else "")),
@@ -251,10 +314,29 @@ def markdown(results, build, instr, ns, series, cvs):
          "%s: %s" % (verdict(all(o <= s for _, o, s in sets)),
                      ", ".join("%s %.3f" % (p, o / s) for p, o, s in sets)))]
 
+    per, e2e_ns, go = job
+    targets.insert(0, ("instructions a certificate for the certificate job at most %d"
+                       % E2E_CEILING, "CI, exact", "%s: %.0f, %.2f x the limit; OpenSSL "
+                       "%.1f x ours (`d2i_X509`), %.1f x (its element walk)" % (
+                           verdict(per["ours"] <= E2E_CEILING), per["ours"],
+                           per["ours"] / per["limit"], per["x509"] / per["ours"],
+                           per["walk"] / per["ours"])))
+    w_e2e = ["The certificate job (bench/e2e.cpp): each certificate of `tests/data/` and "
+             "of the system store read to its serial number, signature algorithm, issuer "
+             "attributes and public key, then the serial numbers sorted and each found "
+             "again. Instructions by callgrind over the distinct certificates; time, "
+             "median CPU time, over them repeated to about 10^5; both per certificate:", ""]
+    rows = [(E2E[i], "%.0f" % per[i], "%.2f" % (per[i] / per["ours"]), "%.0f" % e2e_ns[i],
+             "%.2f" % (e2e_ns[i] / e2e_ns["ours"])) for i in E2E]
+    if go:
+        rows.append(("Go 1.19: cryptobyte, `big.Int` serials, `sort.Slice`", "", "",
+                     "%.0f" % go, "%.2f" % (go / e2e_ns["ours"])))
+    w_e2e += table(["way", "instructions", "/ ours", "ns", "/ ours"], rows, 1)
     w = ["Machine: %s, %d CPUs, Linux %s. Compiler: %s, `%s`, shared libraries. %s" % (
         cpu.group(1) if cpu else platform.machine(), os.cpu_count(), platform.release(),
         version.splitlines()[0], flags, run), ""]
     w += table(["target", "checked", "where it stands"], targets, 3)
+    w += w_e2e
     w += ["Instructions per call, ours / what it is measured against, at the smallest "
           "and the largest size (comparators: 1 element and 64 KiB; hashes: 20 B "
           "and 64 KiB; decoders: one element, header included; linear: 1 MiB), "
@@ -271,6 +353,13 @@ def markdown(results, build, instr, ns, series, cvs):
           "`dercmp::hash`, and `std::string` keys with `std::hash`:", ""]
     w += table(["keys, pass", "ours", "std::string", "ours / std::string"],
                [(p, "%.1f" % o, "%.1f" % s, "%.3f" % (o / s)) for p, o, s in sets], 1)
+    sizes = sorted({n for r in sorts.values() for n, _ in r})
+    w += ["Sorting, median CPU time of `dercmp::sort` / `std::sort` with "
+          "`dercmp::less` (each pass copies the records first, 16 bytes each, for "
+          "both), by number of records (below %d: std::sort itself):" % SORT_FALLBACK, ""]
+    w += table(["workload"] + [str(n) for n in sizes],
+               [[w_] + ["%.2f" % dict(r).get(n, float("nan")) for n in sizes]
+                for w_, r in sorts.items()], 1)
     if cvs:
         w += ["Noise: the coefficient of variation of CPU time across the repetitions "
               "is %.1f %% at the median benchmark, %.1f %% at the 90th percentile, %.1f %% "
@@ -324,7 +413,16 @@ def main(results, build, docs_flag=None, docs=None):
         g for g in RULES if RULES[g].gate == "ceiling") + ", ".join("%s %d of %d" % (
             g, sum(r[-1] for (h, _), rs in instr.items() if h == g for r in rs),
             RULES[g].workloads) for g in RULES))
-    files = {"performance.md": markdown(results, build, instr, ns, series, cvs),
+
+    job = e2e(results)
+    if any("missing" in f for f in failed):
+        print("report: %d failed, no tables" % len(failed))
+        return 1
+    print("certificate job: %.0f instructions a certificate (held at %d); OpenSSL "
+          "d2i_X509 %.1f x, its walk %.1f x" % (job[0]["ours"], E2E_CEILING,
+                                                 job[0]["x509"] / job[0]["ours"],
+                                                 job[0]["walk"] / job[0]["ours"]))
+    files = {"performance.md": markdown(results, build, instr, ns, series, cvs, job),
              "ns-per-call.svg": svg(series)}
     for name, text in files.items():
         open(os.path.join(results, name), "w").write(text)

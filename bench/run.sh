@@ -19,7 +19,7 @@ bash "$root/scripts/install-deps" cmake make g++ libbenchmark-dev libssl-dev \
 # Preset bench: Release, shared, as a distribution ships it (the PLT check).
 mkdir -p "$build"
 { (cd "$root" && cmake --preset bench -B "$build") &&
-  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target dercmp_bench; } \
+  cmake --build "$build" -j "${JOBS:-$(nproc)}" --target dercmp_bench dercmp_e2e; } \
   >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 out=$build/results bin=$build/bench
 rm -rf "$out" && mkdir -p "$out/callgrind"
@@ -42,6 +42,17 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 "${pin[@]}" "$bin/dercmp_bench" "${args[@]}" --benchmark_out="$out/bench.json" \
   --benchmark_out_format=json >"$out/bench.txt" 2>"$out/bench.err" \
   || { cat "$out/bench.err"; exit 1; }
+"${pin[@]}" "$bin/dercmp_e2e" "${args[@]}" --benchmark_out="$out/e2e.json" \
+  --benchmark_out_format=json >"$out/e2e.txt" 2>"$out/e2e.err" \
+  || { cat "$out/e2e.err"; exit 1; }
+# The same job in Go with cryptobyte, where Debian's golang-go and
+# golang-golang-x-crypto-dev are installed: timed, reported, never judged.
+gocrypto=/usr/share/gocode/src/golang.org/x/crypto/cryptobyte
+if command -v go >/dev/null && [ -d "$gocrypto" ]; then
+  (cd "$root/bench/go" && GO111MODULE=off GOPATH=/usr/share/gocode \
+    GOCACHE="$build/gocache" go build -o "$build/go-e2e" e2e.go) &&
+    "${pin[@]}" "$build/go-e2e" "$root" >"$out/go.txt"
+fi
 echo "Run: $(date -u '+%Y-%m-%d %H:%M UTC'), $what; load average $load" \
   "before and $(cut -d' ' -f1-3 /proc/loadavg) after." >"$out/run.txt"
 
@@ -70,6 +81,10 @@ valgrind --tool=callgrind --toggle-collect='*walk_*' \
 valgrind --tool=callgrind --toggle-collect='*writer_bench_*' \
   --callgrind-out-file="$out/callgrind/cg.out.writer" "$bin/dercmp_bench" \
   --instr-writer >"$out/cg-writer.log" 2>&1 || { cat "$out/cg-writer.log"; exit 1; }
+
+valgrind --tool=callgrind --toggle-collect='*e2e_job_*' \
+  --callgrind-out-file="$out/callgrind/e2e.out" "$bin/dercmp_e2e" --instr \
+  >"$out/e2e-cg.log" 2>&1 || { cat "$out/e2e-cg.log"; exit 1; }
 
 python3 "$root/bench/report.py" "$out" "$build" "${docs[@]}"
 echo "tables: $out/performance.md, plot: $out/ns-per-call.svg"

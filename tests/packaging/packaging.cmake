@@ -36,7 +36,7 @@ cmake_minimum_required(VERSION 3.16)
 
 file(STRINGS ${EXPORTS} exports REGEX "^[^#]")
 set(headers der_cmp.h der_cmp.hpp der_codec.h der_value.hpp der_pem.hpp
-    der_reader.hpp der_writer.hpp)
+    der_reader.hpp der_writer.hpp der_sort.hpp)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 string(REPLACE "|" ";" consumer_args "${CONSUMER_ARGS}")
 if(NOT PC_MODULE)
