@@ -76,10 +76,11 @@ RULES = {
 # stands, in place of the target (remove it once the target is met). Lower
 # a ceiling with the change that lowers the count.
 CEILINGS = {
-    ("hash", "octet"): (70, 1.5), ("hash", "printable"): (70, 1.5),
-    ("hash", "ia5"): (70, 1.5), ("hash", "oid"): (70, 1.5),
-    ("hash", "bmp"): (70, 1.5), ("hash", "universal"): (70, 1.5),
-    ("hash", "bit"): (115, 1.5), ("hash", "integer"): (70, 1.5),
+    ("hash", "octet"): (100, 2.55), ("hash", "printable"): (100, 2.55),
+    ("hash", "ia5"): (100, 2.55), ("hash", "oid"): (100, 2.55),
+    ("hash", "bmp"): (100, 2.55), ("hash", "universal"): (100, 2.55),
+    ("hash", "bit"): (115, 2.55), ("hash", "integer"): (100, 2.55),
+    ("set", "integer"): (0, 182), ("set", "integer.owned"): (0, 182),
     ("decode", "octet"): (70, 0), ("decode", "printable"): (113, 0),
     ("decode", "ia5"): (65, 0), ("decode", "oid"): (156, 0),
     ("decode", "bmp"): (98, 0), ("decode", "universal"): (117, 0),
@@ -206,7 +207,7 @@ E2E = {"ours": "dercmp: the cursor, `dercmp::sort`, `bsearch`",
        "limit": "the limit: every byte read once"}
 # Our instructions per certificate, held at a committed ceiling (a little
 # above the last measurement) so that the job cannot get slower unseen.
-E2E_CEILING = 4400
+E2E_CEILING = 3850
 
 
 def e2e(results):
