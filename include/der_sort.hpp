@@ -249,7 +249,8 @@ void sort(It first, It last) {
   std::size_t count = static_cast<std::size_t>(n);
   std::vector<detail::sort_key> keys(count);
   for (std::size_t i = 0; i < count; ++i) {
-    detail::sort_view v = detail::sort_view_of(detail::record_of(first[i]));
+    detail::sort_view v = detail::sort_view_of(
+        detail::record_of(first[static_cast<std::ptrdiff_t>(i)]));
     keys[i] = {v.group, v.bytes, i};
   }
   {

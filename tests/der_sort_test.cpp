@@ -174,7 +174,8 @@ const GeneratorRow kGenerators[] = {
        std::vector<uint8_t> prefix = RandomBytes(rng, 32);
        for (size_t i = 0; i < n; ++i) {
          size_t len = 7 + rng() % 19;
-         std::vector<uint8_t> b(prefix.begin(), prefix.begin() + len);
+         std::vector<uint8_t> b(
+             prefix.begin(), prefix.begin() + static_cast<std::ptrdiff_t>(len));
          b[rng() % len] ^= static_cast<uint8_t>(1u << (rng() % 8));
          v.push_back(Of(std::move(b)));
        }
