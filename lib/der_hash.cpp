@@ -205,20 +205,20 @@ inline uint64_t elements(const sip *s, const Rec *v) {
 }
 
 // A bit string of `n` > 8 bytes whose final byte lies in the tail, the t
-// = `n` % 8 bytes after the last whole block, 1 to 7 of them (`Spill` when
-// 7). `unused` is the final byte's unused bits, set, in a word's top byte:
-// the eight-byte load that ends at the end loses them, moves down a byte
-// to take them on top as the suffix, then down to the tail and the suffix,
-// as n's low bits give 56 - 8t.
-template <bool Spill>
+// = `n` % 8 bytes after the last whole block, 1 to 7 of them (`spill`
+// when 7: the suffix then takes a block of its own). `unused` is the final
+// byte's unused bits, set, in a word's top byte: the eight-byte load that ends
+// at the end loses them, moves down a byte to take them on top as the suffix,
+// then down to the tail and the suffix, as n's low bits give 56 - 8t. Not a
+// template, as tail_words.
 inline uint64_t long_bits(const sip *k, const uint8_t *data, size_t n,
-                          uint64_t unused) {
+                          uint64_t unused, bool spill) {
   const uint8_t *last = data + n - 8;
   const uint64_t w = ((load64(last) & ~unused) >> 8 | unused) >>
                      ((0u - 8 * static_cast<unsigned>(n + 1)) & 63);
   const uint64_t length = uint64_t{static_cast<uint8_t>(n + 1)} << 56;
-  return final_rounds<Spill>(blocks(k, data, last), w,
-                             Spill ? length : w | length);
+  if (spill) return final_rounds<true>(blocks(k, data, last), w, length);
+  return final_rounds<false>(blocks(k, data, last), w, w | length);
 }
 
 // The same for `n` >= 8 bytes whose final byte ends a block or is one
@@ -227,7 +227,7 @@ inline uint64_t long_bits(const sip *k, const uint8_t *data, size_t n,
 // Apart: the long bit strings of two lengths in eight.
 DERCMP_APART uint64_t block_end_bits(const sip *k, const uint8_t *data,
                                      size_t n, uint64_t unused) {
-  if ((n & 7) != 0) return long_bits<true>(k, data, n, unused);
+  if ((n & 7) != 0) return long_bits(k, data, n, unused, true);
   const uint8_t *last = data + n - 8;
   sip s = *k;
   for (; data < last; data += 8) s.block(load64(data));
@@ -249,7 +249,7 @@ inline uint64_t bits(const sip *s, const zelk_bit_string *v) {
                             ~unused >> ((0u - 8 * n) & 63));
   }
   if (((n + 1) & 6) == 0) return block_end_bits(s, v->data, n, unused);
-  return long_bits<false>(s, v->data, n, unused);
+  return long_bits(s, v->data, n, unused, false);
 }
 
 // An integer whose sign flag is neither 0 nor 1: the flag's four bytes and
