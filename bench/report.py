@@ -79,7 +79,7 @@ CEILINGS = {
     ("hash", "octet"): (100, 2.55), ("hash", "printable"): (100, 2.55),
     ("hash", "ia5"): (100, 2.55), ("hash", "oid"): (100, 2.55),
     ("hash", "bmp"): (100, 2.55), ("hash", "universal"): (100, 2.55),
-    ("hash", "bit"): (115, 2.55), ("hash", "integer"): (100, 2.55),
+    ("hash", "bit"): (100, 2.55), ("hash", "integer"): (100, 2.55),
     ("set", "integer"): (0, 182), ("set", "integer.owned"): (0, 182),
     ("decode", "octet"): (70, 0), ("decode", "printable"): (113, 0),
     ("decode", "ia5"): (65, 0), ("decode", "oid"): (156, 0),

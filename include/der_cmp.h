@@ -269,7 +269,8 @@ DERCMP_API uint64_t der_zelk_universal_string_hash(
 
 /* der_zelk_bit_string_hash hashes the `length` / 8 whole bytes, then, when
  * `length` % 8 is k > 0, the final byte with its unused bits cleared, then
- * k as a byte: the final byte's unused bits never take part. */
+ * the byte 0xff >> k (those bits set), else a byte 0: the final byte's
+ * unused bits never take part. */
 DERCMP_API uint64_t der_zelk_bit_string_hash(const zelk_bit_string *v,
                                              const uint64_t *key);
 

@@ -95,19 +95,31 @@ struct tail_words {
 };
 
 // SipHash-1-3, from the state `*k`, of the message made of the `n` < 8
-// bytes at `data` followed by the `Extra` < 8 bytes of `suffix`. `data` is
-// not read when `n` is 0.
+// bytes at `data`, their word ANDed with `keep` (all ones but for a bit
+// string), followed by the `Extra` < 8 bytes of `suffix`. `data` is not
+// read when `n` is 0.
 template <unsigned Extra>
 DERCMP_APART uint64_t short_message(const sip *k, const uint8_t *data, size_t n,
-                                    uint64_t suffix) {
+                                    uint64_t suffix, uint64_t keep) {
   const auto t = static_cast<unsigned>(n);
-  const uint64_t w = short_tail(data + n, t);
+  const uint64_t w = short_tail(data + n, t) & keep;
   if (t + Extra >= 8) {
     const tail_words tail(w, t, n, suffix, Extra, true);
     return final_rounds<true>(*k, tail.w, tail.last);
   }
   const tail_words tail(w, t, n, suffix, Extra, false);
   return final_rounds<false>(*k, tail.w, tail.last);
+}
+
+// The blocks of eight bytes from `data` on, from the state `*k`: those that
+// start at `last` or before, one at least.
+inline sip blocks(const sip *k, const uint8_t *data, const uint8_t *last) {
+  sip s = *k;
+  do {
+    s.block(load64(data));
+    data += 8;
+  } while (data <= last);
+  return s;
 }
 
 // The same from eight bytes on, where the suffix spills over from the
@@ -126,12 +138,7 @@ inline uint64_t long_message(const sip *k, const uint8_t *data, size_t n,
   const tail_words tail(
       load64(last) >> 1 >> (~static_cast<unsigned>(n << 3) & 63), n & 7, n,
       suffix, Extra, Spill);
-  sip s = *k;
-  do {
-    s.block(load64(data));
-    data += 8;
-  } while (data <= last);
-  return final_rounds<Spill>(s, tail.w, tail.last);
+  return final_rounds<Spill>(blocks(k, data, last), tail.w, tail.last);
 }
 
 template <unsigned Extra>
@@ -148,7 +155,7 @@ DERCMP_APART uint64_t spilled_message(const sip *k, const uint8_t *data,
 template <unsigned Extra>
 inline uint64_t siphash13(const sip *k, const uint8_t *data, size_t n,
                           uint64_t suffix) {
-  if (n < 8) return short_message<Extra>(k, data, n, suffix);
+  if (n < 8) return short_message<Extra>(k, data, n, suffix, ~uint64_t{0});
   if ((n & 7) + Extra >= 8) return spilled_message<Extra>(k, data, n, suffix);
   return long_message<Extra, false>(k, data, n, suffix);
 }
@@ -197,15 +204,52 @@ inline uint64_t elements(const sip *s, const Rec *v) {
                       size_t{v->length} * sizeof *v->data, 0);
 }
 
-// The whole bytes, then the count of used bits in the final byte, preceded
-// by that byte with its unused bits cleared when there is one: read from
-// the end, the message gives the value back.
+// A bit string of `n` > 8 bytes whose final byte lies in the tail, the t
+// = `n` % 8 bytes after the last whole block, 1 to 7 of them (`spill`
+// when 7: the suffix then takes a block of its own). `unused` is the final
+// byte's unused bits, set, in a word's top byte: the eight-byte load that ends
+// at the end loses them, moves down a byte to take them on top as the suffix,
+// then down to the tail and the suffix, as n's low bits give 56 - 8t. Not a
+// template, as tail_words.
+inline uint64_t long_bits(const sip *k, const uint8_t *data, size_t n,
+                          uint64_t unused, bool spill) {
+  const uint8_t *last = data + n - 8;
+  const uint64_t w = ((load64(last) & ~unused) >> 8 | unused) >>
+                     ((0u - 8 * static_cast<unsigned>(n + 1)) & 63);
+  const uint64_t length = uint64_t{static_cast<uint8_t>(n + 1)} << 56;
+  if (spill) return final_rounds<true>(blocks(k, data, last), w, length);
+  return final_rounds<false>(blocks(k, data, last), w, w | length);
+}
+
+// The same for `n` >= 8 bytes whose final byte ends a block or is one
+// short of it (`n` % 8 is 0 or 7). Ending a block: the blocks before that
+// one, then it without the unused bits, then the word of the suffix.
+// Apart: the long bit strings of two lengths in eight.
+DERCMP_APART uint64_t block_end_bits(const sip *k, const uint8_t *data,
+                                     size_t n, uint64_t unused) {
+  if ((n & 7) != 0) return long_bits(k, data, n, unused, true);
+  const uint8_t *last = data + n - 8;
+  sip s = *k;
+  for (; data < last; data += 8) s.block(load64(data));
+  return final_rounds<true>(
+      s, load64(last) & ~unused,
+      unused >> 56 | uint64_t{static_cast<uint8_t>(n + 1)} << 56);
+}
+
+// The bytes, the final one with its unused bits cleared, then a byte with
+// just those bits set (0 when `length` is a multiple of 8): read from the
+// end, the message gives the value back, the suffix's ones counting the
+// unused bits. That byte is 0x7f shifted right by one less than the used
+// bits, modulo 8: by 7, to 0, when there are none.
 inline uint64_t bits(const sip *s, const zelk_bit_string *v) {
-  size_t whole = v->length >> 3;
-  unsigned k = v->length & 7;
-  if (k == 0) return siphash13<1>(s, v->data, whole, 0);
-  uint64_t last = v->data[whole] & (0xff00u >> k) & 0xffu;
-  return siphash13<2>(s, v->data, whole, last | k << 8);
+  const auto n = static_cast<size_t>((uint64_t{v->length} + 7) >> 3);
+  const uint64_t unused = uint64_t{0x7f} >> ((v->length - 1) & 7) << 56;
+  if (v->length <= 56) {
+    return short_message<1>(s, v->data, n, unused >> 56,
+                            ~unused >> ((0u - 8 * n) & 63));
+  }
+  if (((n + 1) & 6) == 0) return block_end_bits(s, v->data, n, unused);
+  return long_bits(s, v->data, n, unused, false);
 }
 
 // An integer whose sign flag is neither 0 nor 1: the flag's four bytes and

@@ -124,9 +124,9 @@ TEST(KeyedHash, WideElementsAreTheirBytesInMemory) {
 }
 
 // A bit string is its whole bytes, then the final byte without its unused
-// bits and the count of used bits, or a 0 byte when there is no partial
-// byte: every count of whole bytes across a block and every k.
-TEST(KeyedHash, BitStringIsItsBytesAndUsedBits) {
+// bits and a byte with just those bits set, or a 0 byte when there is no
+// partial byte: every count of whole bytes across a block and every k.
+TEST(KeyedHash, BitStringIsItsBytesAndUnusedBits) {
   for (size_t whole = 0; whole <= 17; ++whole) {
     for (unsigned k = 0; k < 8; ++k) {
       SCOPED_TRACE(testing::Message()
@@ -136,7 +136,7 @@ TEST(KeyedHash, BitStringIsItsBytesAndUsedBits) {
           whole, k ? Bytes{static_cast<uint8_t>(0xB5 | (0xFF >> k))} : Bytes{});
       Bytes msg =
           Counting(whole, k ? Bytes{static_cast<uint8_t>(0xB5 & (0xFF00 >> k)),
-                                    static_cast<uint8_t>(k)}
+                                    static_cast<uint8_t>(0xFF >> k)}
                             : Bytes{0});
       GuardedBuffer g(stored.size());
       auto *data = static_cast<uint8_t *>(

@@ -45,7 +45,8 @@ inline uint64_t ReferenceSipHash(int c, int d, uint64_t k0, uint64_t k1,
 
 // The message a value of kind `k` is hashed as: its bytes as they lie in
 // memory; for a bit string the whole bytes, then the final byte with its
-// unused bits cleared when there is one, then the count of its used bits;
+// unused bits cleared when there is one, then a byte with just those bits
+// set (0 when there is none);
 // for an integer the magnitude, then its sign flag as one byte when it is
 // 0 or 1, else as its four bytes, low first, and a 2.
 inline std::vector<uint8_t> HashMessage(Kind k, const Value &v) {
@@ -54,9 +55,10 @@ inline std::vector<uint8_t> HashMessage(Kind k, const Value &v) {
   std::vector<uint8_t> msg(p, p + n);
   if (k == Kind::kBit) {
     const unsigned used = v.length % 8;
+    const unsigned unused = used == 0 ? 0 : 8 - used;
     if (used != 0)
-      msg.push_back(static_cast<uint8_t>(p[n] >> (8 - used) << (8 - used)));
-    msg.push_back(static_cast<uint8_t>(used));
+      msg.push_back(static_cast<uint8_t>(p[n] >> unused << unused));
+    msg.push_back(static_cast<uint8_t>((1u << unused) - 1));
   }
   if (k == Kind::kInteger) {
     const auto flag = static_cast<uint32_t>(v.negative);
