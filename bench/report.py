@@ -87,6 +87,8 @@ CEILINGS = {
     ("decode", "bit"): (160, 0), ("decode", "integer"): (107, 0),
     ("linear", "oid.decode"): (0, 8.10), ("linear", "bmp.decode"): (0, 1.25),
 }
+# Google Benchmark's time units in ns.
+UNIT = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 failed = []
 
 
@@ -121,17 +123,22 @@ def table(head, rows, text):
             + ["| " + " | ".join(map(str, r)) + " |" for r in rows] + [""])
 
 
+def dumps(results, prefix):
+    """(name, instructions) of each named callgrind dump results/callgrind/prefix.*"""
+    for path in glob.glob(os.path.join(results, "callgrind", prefix + ".*")):
+        text = open(path, encoding="latin-1").read()
+        name = re.search(r"^desc: Trigger: Client Request: (.*)$", text, re.M)
+        if name:
+            yield name.group(1), int(re.search(r"^summary: (\d+)", text, re.M).group(1))
+
+
 def instructions(results):
     """{(group, variant): [(size, ours, base, ok)]} by size, each target checked.
     One call is the 2N dump less the N dump, over N."""
     raw, per, out = {}, {}, {}
-    for path in glob.glob(os.path.join(results, "callgrind", "cg.out.*")):
-        text = open(path, encoding="latin-1").read()
-        name = re.search(r"^desc: Trigger: Client Request: (.*)$", text, re.M)
-        if name:
-            g, v, impl, size, calls = name.group(1).split("/")
-            raw.setdefault((g, v, impl, int(size)), {})[int(calls)] = int(
-                re.search(r"^summary: (\d+)", text, re.M).group(1))
+    for name, count in dumps(results, "cg.out"):
+        g, v, impl, size, calls = name.split("/")
+        raw.setdefault((g, v, impl, int(size)), {})[int(calls)] = count
     for key, c in raw.items():
         n = min(c)
         if not check(sorted(c) == [n, 2 * n], "%s/%s/%s/%d: callgrind dumps missing" % key):
@@ -178,13 +185,12 @@ def timings(results):
     """Median CPU times in ns by name, the per-call ones also as
     {type/shape/impl: {count: ns}}, and the coefficients of variation."""
     ns, cvs, series = {}, [], {}
-    unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
     for b in json.load(open(os.path.join(results, "bench.json")))["benchmarks"]:
         name = b.get("run_name", b["name"]).split("/min_time:")[0]
         if b.get("aggregate_name") == "cv":
             cvs.append(b["cpu_time"])
         elif b.get("aggregate_name", "median") == "median":
-            ns[name] = b["cpu_time"] * unit[b.get("time_unit", "ns")]
+            ns[name] = b["cpu_time"] * UNIT[b.get("time_unit", "ns")]
             p = name.split("/")
             if p[0] in TYPES:
                 series.setdefault("/".join(p[:3]), {})[int(p[3])] = ns[name]
@@ -213,22 +219,17 @@ E2E_CEILING = 3850
 def e2e(results):
     """Instructions and ns per certificate by way, and Go's ns if measured."""
     raw, per, ns = {}, {}, {}
-    for path in glob.glob(os.path.join(results, "callgrind", "e2e.out.*")):
-        text = open(path, encoding="latin-1").read()
-        name = re.search(r"^desc: Trigger: Client Request: (.*)$", text, re.M)
-        if name:
-            _, _, impl, certs, runs = name.group(1).split("/")
-            raw.setdefault(impl, {})[int(runs)] = (int(certs), int(
-                re.search(r"^summary: (\d+)", text, re.M).group(1)))
+    for name, count in dumps(results, "e2e.out"):
+        _, _, impl, certs, runs = name.split("/")
+        raw.setdefault(impl, {})[int(runs)] = (int(certs), count)
     for impl in E2E:
         c = raw.get(impl, {})
         if check(sorted(c) == [1, 2], "e2e/%s: callgrind dumps missing" % impl):
             per[impl] = (c[2][1] - c[1][1]) / c[1][0]
-    unit = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
     for b in json.load(open(os.path.join(results, "e2e.json")))["benchmarks"]:
         if b.get("aggregate_name", "median") == "median":
             impl = b.get("run_name", b["name"]).split("/")[1]
-            ns[impl] = b["cpu_time"] * unit[b.get("time_unit", "ns")] / b["certs"]
+            ns[impl] = b["cpu_time"] * UNIT[b.get("time_unit", "ns")] / b["certs"]
     for impl in E2E:
         check(impl in ns, "benchmark missing: e2e/" + impl)
     if "ours" in per:

@@ -73,19 +73,19 @@ size_t ElementSize() {
 
 // One value of a generated range: its bytes (elements in memory), its bit
 // count for a bit string and its sign flag for an integer.
-struct Spec {
+struct Shape {
   std::vector<uint8_t> bytes;
   uint32_t bits;
   int negative;
 };
 
-// Builds the range of records of type R for `specs`; the storage is
+// Builds the range of records of type R for `shapes`; the storage is
 // allocated one value at a time, so that every record has its own.
 template <class R>
-Range<R> Build(const std::vector<Spec> &specs) {
+Range<R> Build(const std::vector<Shape> &shapes) {
   Range<R> r;
-  r.storage.reserve(specs.size());
-  for (const Spec &s : specs) {
+  r.storage.reserve(shapes.size());
+  for (const Shape &s : shapes) {
     r.storage.push_back(s.bytes);
     size_t e = ElementSize<R>();
     r.storage.back().resize(s.bytes.size() / e * e);
@@ -124,7 +124,7 @@ void ExpectSortsLikeStdSort(std::vector<R> records) {
 }
 
 // The generators of the ranges each type is sorted in.
-using Generator = std::function<std::vector<Spec>(std::mt19937 &, size_t)>;
+using Generator = std::function<std::vector<Shape>(std::mt19937 &, size_t)>;
 
 std::vector<uint8_t> RandomBytes(std::mt19937 &rng, size_t n,
                                  unsigned values = 256) {
@@ -133,7 +133,7 @@ std::vector<uint8_t> RandomBytes(std::mt19937 &rng, size_t n,
   return b;
 }
 
-Spec Of(std::vector<uint8_t> bytes, int negative = 0) {
+Shape Of(std::vector<uint8_t> bytes, int negative = 0) {
   uint32_t bits = static_cast<uint32_t>(bytes.size() * 8);
   return {std::move(bytes), bits, negative};
 }
@@ -147,7 +147,7 @@ const GeneratorRow kGenerators[] = {
     // Random counts and bytes: groups of every size.
     {"random",
      [](std::mt19937 &rng, size_t n) {
-       std::vector<Spec> v;
+       std::vector<Shape> v;
        for (size_t i = 0; i < n; ++i)
          v.push_back(Of(RandomBytes(rng, rng() % 41), rng() % 4 == 0));
        return v;
@@ -156,13 +156,13 @@ const GeneratorRow kGenerators[] = {
     {"all equal",
      [](std::mt19937 &rng, size_t n) {
        std::vector<uint8_t> b = RandomBytes(rng, 20);
-       return std::vector<Spec>(n, Of(b));
+       return std::vector<Shape>(n, Of(b));
      }},
     // One count, few distinct byte values: long runs of equal bytes and
     // many duplicates.
     {"one count, few values",
      [](std::mt19937 &rng, size_t n) {
-       std::vector<Spec> v;
+       std::vector<Shape> v;
        for (size_t i = 0; i < n; ++i) v.push_back(Of(RandomBytes(rng, 24, 2)));
        return v;
      }},
@@ -170,7 +170,7 @@ const GeneratorRow kGenerators[] = {
     // every 8-byte boundary, in values of 7 to 25 bytes.
     {"shared prefix, each place",
      [](std::mt19937 &rng, size_t n) {
-       std::vector<Spec> v;
+       std::vector<Shape> v;
        std::vector<uint8_t> prefix = RandomBytes(rng, 32);
        for (size_t i = 0; i < n; ++i) {
          size_t len = 7 + rng() % 19;
@@ -184,7 +184,7 @@ const GeneratorRow kGenerators[] = {
     // Empty values beside short ones: a group with no bytes at all.
     {"empty values",
      [](std::mt19937 &rng, size_t n) {
-       std::vector<Spec> v;
+       std::vector<Shape> v;
        for (size_t i = 0; i < n; ++i)
          v.push_back(Of(RandomBytes(rng, rng() % 3 == 0 ? 0 : rng() % 5)));
        return v;
@@ -194,7 +194,7 @@ const GeneratorRow kGenerators[] = {
     {"any sign flag",
      [](std::mt19937 &rng, size_t n) {
        const int flags[] = {0, 1, 2, -1, INT_MIN, INT_MAX};
-       std::vector<Spec> v;
+       std::vector<Shape> v;
        for (size_t i = 0; i < n; ++i)
          v.push_back(Of(RandomBytes(rng, rng() % 10), flags[rng() % 6]));
        return v;
@@ -203,7 +203,7 @@ const GeneratorRow kGenerators[] = {
     // not count: equal values that differ only there.
     {"bit counts",
      [](std::mt19937 &rng, size_t n) {
-       std::vector<Spec> v;
+       std::vector<Shape> v;
        for (size_t i = 0; i < n; ++i) {
          uint32_t bits = static_cast<uint32_t>(rng() % 70);
          std::vector<uint8_t> b = RandomBytes(rng, (bits + 7) / 8, 4);
