@@ -144,10 +144,6 @@ TEST(DerCodecVector, WideStringsRefuseTheSameFirstElement) {
     }
   }
 }
-#else
-TEST(DerCodecVector, OnlyThePortableCodeInThisBuild) {
-  GTEST_SKIP() << "no vector code to compare (no SSE2, or DERCMP_NO_SIMD)";
-}
 #endif
 
 // The short OID path gives the general reader's arcs, and leaves to it
